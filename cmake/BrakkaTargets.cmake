@@ -1,0 +1,35 @@
+# Shared helpers for the folders' CMakeLists.
+
+# Links every game library into a target, rescanning the group so that the
+# folders may refer to one another.
+set(BRAKKA_GAME_LIBS "" CACHE INTERNAL "")
+function(brakka_link_game target)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${BRAKKA_GAME_LIBS}>" ${BRAKKA_GAME_DEPS})
+endfunction()
+
+# brakka_add_test(<name> SOURCES ... LIBS ... [ENV k=v ...] [TIMEOUT s])
+# A GoogleTest executable run by CTest headless: SDL's offscreen driver and
+# OpenAL's null device, with the run and source folders in the environment.
+function(brakka_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  file(RELATIVE_PATH label ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${label}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;BRAKKA_RUN_DIR=${BRAKKA_RUN_DIR};BRAKKA_SOURCE_DIR=${CMAKE_SOURCE_DIR};BRAKKA_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+# brakka_add_bench(<name> SOURCES ... LIBS ...)
+function(brakka_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
