@@ -1,0 +1,61 @@
+// State shared by the Win32 layer's source files. Everything runs on the
+// program's one thread.
+#ifndef PLATFORM_WIN32_WIN32_INTERNAL_H
+#define PLATFORM_WIN32_WIN32_INTERNAL_H
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "windows.h"
+
+namespace win32 {
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSEXA info;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::string className;
+    std::string title;
+    WNDPROC proc = nullptr;
+    SDL_Window* sdl = nullptr;
+    bool visible = false;
+    bool destroying = false;
+};
+
+struct State {
+    std::map<std::string, WindowClass> classes;           // key: lower-case name
+    std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // key: handle value
+    std::deque<MSG> queue;
+    std::uintptr_t nextHandle = 0x1000;
+    HWND activeWindow = nullptr;
+    bool videoStarted = false;
+};
+
+State& state();
+
+std::string lower(const char* text);
+Window* find(HWND handle);
+
+// Starts SDL's video subsystem once; false (with the reason on stderr) when it
+// cannot start.
+bool startVideo();
+
+// Moves every pending SDL event into the queue; true when one was moved.
+bool pumpEvents();
+// Translates one SDL event into queued messages.
+void translateEvent(const SDL_Event& event);
+void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sends WM_ACTIVATE to the window when it is not the active one already.
+void activate(Window& window);
+
+}  // namespace win32
+
+#endif

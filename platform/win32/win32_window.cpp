@@ -1,0 +1,242 @@
+// Window classes and windows over SDL windows.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "win32_internal.h"
+#include "win32_sdl.h"
+
+namespace win32 {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::string lower(const char* text) {
+    std::string out = text ? text : "";
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Window* find(HWND handle) {
+    auto& windows = state().windows;
+    auto it = windows.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+bool startVideo() {
+    State& s = state();
+    if (s.videoStarted) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+        return false;
+    }
+    s.videoStarted = true;
+    return true;
+}
+
+void activate(Window& window) {
+    State& s = state();
+    if (s.activeWindow == window.handle) return;
+    HWND previous = s.activeWindow;
+    s.activeWindow = window.handle;
+    if (Window* old = find(previous))
+        SendMessageA(old->handle, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessageA(window.handle, WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) || !windowClass->lpfnWndProc ||
+        !windowClass->lpszClassName || !windowClass->lpszClassName[0])
+        return 0;
+    State& s = state();
+    std::string key = lower(windowClass->lpszClassName);
+    if (s.classes.count(key)) return 0;
+    WindowClass entry;
+    entry.name = windowClass->lpszClassName;
+    entry.info = *windowClass;
+    entry.info.lpszClassName = nullptr;  // the caller's string need not outlive the call
+    entry.info.lpszMenuName = nullptr;
+    s.classes.emplace(key, entry);
+    // Atoms of registered classes lie in 0xC000..0xFFFF.
+    return static_cast<ATOM>(0xC000 + (s.classes.size() & 0x3FFF));
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
+    State& s = state();
+    std::string key = lower(className);
+    auto it = s.classes.find(key);
+    if (it == s.classes.end()) return FALSE;
+    for (auto& entry : s.windows)
+        if (lower(entry.second->className.c_str()) == key) return FALSE;
+    s.classes.erase(it);
+    return TRUE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND, HMENU, HINSTANCE, LPVOID) {
+    State& s = state();
+    auto cls = s.classes.find(lower(className));
+    if (cls == s.classes.end()) return nullptr;
+    if (!startVideo()) return nullptr;
+
+    // The GL attributes apply to windows made after they are set.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+
+    if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
+    if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
+    if (width == CW_USEDEFAULT || width <= 0) width = 640;
+    if (height == CW_USEDEFAULT || height <= 0) height = 480;
+
+    const bool visible = (style & WS_VISIBLE) != 0;
+    Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
+    if (!sdl) {
+        std::fprintf(stderr, "CreateWindowExA: SDL could not make the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+
+    auto window = std::make_unique<Window>();
+    window->handle = reinterpret_cast<HWND>(s.nextHandle);
+    s.nextHandle += 0x10;
+    window->className = cls->second.name;
+    window->title = windowName ? windowName : "";
+    window->proc = cls->second.info.lpfnWndProc;
+    window->sdl = sdl;
+    window->visible = visible;
+    HWND handle = window->handle;
+    s.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
+
+    if (SendMessageA(handle, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (visible)
+        if (Window* w = find(handle)) activate(*w);
+    return find(handle) ? handle : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+    Window* window = find(handle);
+    if (!window || window->destroying) return FALSE;
+    window->destroying = true;
+    SendMessageA(handle, WM_DESTROY, 0, 0);
+    State& s = state();
+    if (s.activeWindow == handle) s.activeWindow = nullptr;
+    for (auto it = s.queue.begin(); it != s.queue.end();)
+        it = (it->hwnd == handle) ? s.queue.erase(it) : it + 1;
+    window = find(handle);
+    if (window) {
+        SDL_DestroyWindow(window->sdl);
+        s.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+    }
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND handle) { return find(handle) ? TRUE : FALSE; }
+
+BOOL WINAPI ShowWindow(HWND handle, int command) {
+    Window* window = find(handle);
+    if (!window) return FALSE;
+    const BOOL wasVisible = window->visible ? TRUE : FALSE;
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(window->sdl);
+        window->visible = false;
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        SDL_MinimizeWindow(window->sdl);
+        window->visible = true;
+        break;
+    default:
+        SDL_ShowWindow(window->sdl);
+        if (command == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(window->sdl);
+        if (command == SW_RESTORE) SDL_RestoreWindow(window->sdl);
+        window->visible = true;
+        activate(*window);
+        break;
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) { return find(handle) ? TRUE : FALSE; }
+
+HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+    const std::string wantClass = lower(className);
+    const std::string wantName = lower(windowName);
+    for (auto& entry : state().windows) {
+        const Window& w = *entry.second;
+        if (w.destroying) continue;
+        if (className && lower(w.className.c_str()) != wantClass) continue;
+        if (windowName && lower(w.title.c_str()) != wantName) continue;
+        return w.handle;
+    }
+    return nullptr;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+    Window* window = find(handle);
+    if (!window || !rect) return FALSE;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = w;
+    rect->bottom = h;
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = find(handle);
+    if (!window || !window->proc) return 0;
+    return window->proc(handle, message, wParam, lParam);
+}
+
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE) DestroyWindow(handle);
+    return 0;
+}
+
+SDL_Window* Win32_GetSDLWindow(HWND handle) {
+    Window* window = find(handle);
+    return window ? window->sdl : nullptr;
+}
+
+HWND Win32_GetWindowFromSDL(SDL_Window* sdl) {
+    if (!sdl) return nullptr;
+    for (auto& entry : state().windows)
+        if (entry.second->sdl == sdl) return entry.second->handle;
+    return nullptr;
+}
+
+bool Win32_WindowHasFocus(HWND handle) {
+    Window* window = find(handle);
+    if (!window) return false;
+    return SDL_GetKeyboardFocus() == window->sdl || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+HWND Win32_GetActiveWindow() { return state().activeWindow; }
+
+void Win32_Shutdown() {
+    State& s = state();
+    for (auto& entry : s.windows) SDL_DestroyWindow(entry.second->sdl);
+    s.windows.clear();
+    s.queue.clear();
+    s.classes.clear();
+    s.activeWindow = nullptr;
+    if (s.videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        s.videoStarted = false;
+    }
+}
