@@ -38,6 +38,17 @@
 // Three floats; positions, Euler angles (radians), scales, velocities, forces.
 struct Vec3 {
   float x, y, z;
+
+  // The game's vector helpers (defined in game/play/VecHelpers.cpp; the back
+  // end does not use them). Normalize, Scale and Set change this vector and
+  // return a copy of it; the others leave it as it is.
+  float Length() const;
+  Vec3 Normalize();
+  Vec3 Scale(float s);
+  float Dot(float bx, float by, float bz) const;
+  Vec3 Cross(float bx, float by, float bz) const;
+  Vec3 Set(float nx, float ny, float nz);
+  Vec3 Subtract(float bx, float by, float bz) const;
 };
 static_assert(sizeof(Vec3) == 12, "Vec3 is three packed floats");
 
