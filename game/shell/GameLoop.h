@@ -1,0 +1,165 @@
+// The game's life: start-up in a fixed order, the frame loop with its logic
+// tick (a fixed 0.05 s step) and frame cap (one drawn frame per 0.06 s), the
+// state machine over AppState, and the quit path.
+//
+// The loop reaches the screens, the level loading, the play pass and the
+// sound layer through GameHooks, which the program fills with the real
+// functions (WinMain.cpp) and tests fill with fakes. Everything else (the
+// renderer's sub-objects, the level parameters, the Win32 queue) is called
+// directly.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "QuorvelRenderer.h"
+#include "game/play/PlayFrame.h"
+
+// AppState values.
+enum : int32_t {
+  StateTitle = 0,
+  StateLevelSelect = 1,
+  StatePlaying = 2,
+  StateFirstLevelCode = 3,  // 3..9: level (value - 2) chosen
+  StateLastLevelCode = 9,
+  StateQuit = 10,
+  StateBackToLevelSelect = 11,
+  StateResults = 12,
+  StateFailed = 13,
+  StateLoading = 77,
+  StateCredits = 100,
+};
+
+extern int32_t AppState;          // the game state; 0 at start
+extern bool QuitRequested;        // set by the window procedure only
+extern bool WindowActive;         // window procedure and the inactive wait
+extern uint32_t WindowMouseX;     // last mouse position in client coordinates
+extern uint32_t WindowMouseY;
+extern int32_t CurrentLevel;      // chosen level 1..7; 0 before any
+extern int32_t LevelCode;         // the AppState value (3..9) that chose it
+extern int32_t LoadStep;          // the next loading step
+extern uint8_t LevelCompleted[4];  // levels 1..4
+extern HWND GameWindow;           // the game's window
+extern HINSTANCE GameInstance;    // the module handle given to WinMain
+
+// The screen objects; at most one exists at a time, null when absent. The
+// program's hooks make and delete them.
+struct TitleScreen;
+struct LevelSelectScreen;
+struct ResultsScreen;
+struct CreditsScreen;
+extern TitleScreen* CurrentTitleScreen;
+extern LevelSelectScreen* CurrentLevelSelectScreen;
+extern ResultsScreen* CurrentResultsScreen;
+extern CreditsScreen* CurrentCreditsScreen;
+
+// Files of a level code (3..9); null for any other code. Codes 7 to 9 use
+// level 4's level file and music.
+struct LevelFileNames {
+  const char* params;
+  const char* level;
+  const char* music;
+};
+const LevelFileNames* LevelFilesOf(int32_t levelCode);
+
+constexpr const char* kCreditsMusic = "Music/CodeVorlak.mp3";
+
+// What the loop calls outside the shell. Every entry must be set before the
+// loop runs (the program's InstallGameHooks, or a test's fakes).
+struct ShellHooks {
+  // Time and waiting.
+  double (*Clock)();         // seconds since program start
+  void (*Sleep)(DWORD ms);   // Sleep
+  BOOL (*WaitMessage)();     // WaitMessage
+
+  // Screens. Make* makes the screen object, Delete* deletes it (it releases
+  // its drawer slots).
+  void (*MakeTitle)();
+  void (*DeleteTitle)();
+  void (*UpdateTitle)(float dt);
+  int32_t (*TitleInput)(uint32_t mouseX, uint32_t mouseY, int left, int top, int width, int height);
+  bool (*DrawTitle)();
+  void (*MakeLevelSelect)();
+  void (*DeleteLevelSelect)();
+  void (*UpdateLevelSelect)(float dt);
+  int32_t (*LevelSelectInput)(uint32_t mouseX, uint32_t mouseY, int left, int top, int width, int height);
+  bool (*DrawLevelSelect)();
+  void (*MakeResults)(bool failed, float playTime);
+  void (*DeleteResults)();
+  void (*UpdateResults)(float dt);
+  int32_t (*ResultsInput)();
+  bool (*DrawResults)();
+  void (*MakeCredits)();
+  void (*DeleteCredits)();
+  void (*UpdateCredits)(float elapsed);
+  int32_t (*CreditsInput)();
+  bool (*DrawCredits)();
+  // ShutDown: every screen that exists, its drawer slots released first.
+  void (*DeleteScreensForShutDown)();
+
+  // Levels and play.
+  bool (*LoadLevelStep)(const char* levelFile, const char* musicFile);
+  const char* (*LoadStepText)(int32_t step);
+  bool (*PlayPass)(const PlayPassTiming& timing, float& needBananasTimer);
+  float (*PlayTime)();
+  void (*MakeLevelObjects)(Renderer* renderer);  // the LevelWorld and the ChaseCamera
+  void (*ReloadLevelOne)();                      // WM_COMMAND 40003
+
+  // Sound.
+  void (*StartSound)();  // SoundSystem::Instance, SoundSystem::Init(false)
+  void (*FillSoundNames)();
+  void (*ResetListener)();
+  void (*StopMusicChannel)();  // SoundPlayer::Stop with MusicChannel
+  void (*StopMusic)();
+  void (*PlayMusic)(const char* path, bool loop);
+  void (*PlayOutcomeSound)(bool failed);  // "Sounds/failed.wav" or "Sounds/complete.wav"
+  void (*ReleaseSounds)();                // SoundPlayer::Release on both players
+};
+extern ShellHooks GameHooks;
+
+// Seconds since program start from the Win32 millisecond clock, counted in
+// 64 bits so that it neither wraps nor loses precision in a long run.
+double SecondsSinceStart();
+
+// The frame loop's own values (seconds of GameHooks.Clock).
+struct FrameLoop {
+  double now = 0.0;
+  double lastTick = 0.0;
+  double lastFrame = 0.0;
+  double previousPass = 0.0;
+  float dt = 0.0f;  // 0 until the first tick, then 0.05
+  bool tick = false;
+  bool drawFrame = false;
+  float needBananasTimer = 99999.0f;
+  MSG lastMessage{};  // the last message taken from the queue
+
+  enum class Pass {
+    Continue,    // run the next pass
+    Quit,        // QuitRequested: take the quit path
+    ReturnZero,  // the entry function returns 0 at once
+  };
+
+  // Start-up step 12: both gates start now, dt 0, the need-bananas timer reset.
+  void StartTimers();
+  // One pass: the inactive wait, sleep, clock, gates, the state's block,
+  // present and at most one message.
+  Pass RunPass();
+  // Runs passes until one ends the loop; the entry function's result.
+  int Run();
+  // ShutDown, the class unregistered, the last message's wParam.
+  int QuitPath();
+
+  // The state blocks, for tests that drive one directly.
+  Pass TitleBlock();
+  Pass LevelSelectBlock();
+  Pass LoadingBlock();
+  Pass PlayBlock();
+  Pass ResultsBlock();
+  Pass CreditsBlock();
+};
+
+// The whole entry function after the module handle is kept: start-up, loop,
+// quit path. 0 on an early exit or an early return; 1 when the save file's
+// signature is wrong; else the wParam of the last message.
+int RunGame(HINSTANCE instance);
