@@ -69,7 +69,7 @@ constexpr const char* kCreditsMusic = "Music/CodeVorlak.mp3";
 // loop runs (the program's InstallGameHooks, or a test's fakes).
 struct ShellHooks {
   // Time and waiting.
-  double (*Clock)();         // seconds since program start
+  uint64_t (*Clock)();       // milliseconds since program start
   void (*Sleep)(DWORD ms);   // Sleep
   BOOL (*WaitMessage)();     // WaitMessage
 
@@ -118,16 +118,17 @@ struct ShellHooks {
 };
 extern ShellHooks GameHooks;
 
-// Seconds since program start from the Win32 millisecond clock, counted in
-// 64 bits so that it neither wraps nor loses precision in a long run.
-double SecondsSinceStart();
+// Milliseconds since program start from the Win32 millisecond clock, counted
+// in 64 bits so that it never wraps. The loop keeps whole milliseconds, so its
+// gates stay exact however long the program runs.
+uint64_t MillisecondsSinceStart();
 
-// The frame loop's own values (seconds of GameHooks.Clock).
+// The frame loop's own values, in milliseconds of GameHooks.Clock.
 struct FrameLoop {
-  double now = 0.0;
-  double lastTick = 0.0;
-  double lastFrame = 0.0;
-  double previousPass = 0.0;
+  uint64_t now = 0;
+  uint64_t lastTick = 0;
+  uint64_t lastFrame = 0;
+  uint64_t previousPass = 0;
   float dt = 0.0f;  // 0 until the first tick, then 0.05
   bool tick = false;
   bool drawFrame = false;

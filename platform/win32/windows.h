@@ -82,7 +82,9 @@ typedef HMENU__* HMENU;
 typedef HGDIOBJ__* HGDIOBJ;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef INT_PTR(WINAPI* FARPROC)();
+// A generic function pointer: cast it to the real signature (GCC accepts
+// casts from void (*)() without a warning).
+typedef void(WINAPI* FARPROC)();
 
 // ---- result codes ----------------------------------------------------------
 #define S_OK ((HRESULT)0)
