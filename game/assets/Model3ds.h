@@ -35,6 +35,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,4 +168,7 @@ private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     std::string error_;
+    // While loading: material name -> the indices of the materials carrying
+    // it, so that "the last material of that name" needs no scan.
+    std::map<std::string, std::set<int32_t>> materialNames_;
 };

@@ -1,0 +1,260 @@
+// The MD2 reader and the animated mesh builder. The file is read into memory
+// once; the header's counts and offsets are checked against its size before
+// anything is taken from it.
+#include "game/assets/Md2Model.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+int16_t I16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+float F32(const uint8_t* p) {
+    uint32_t bits = U32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// True when count records of recordBytes at offset lie inside a file of size
+// bytes (no record at all: any offset inside the file).
+bool TableFits(int32_t offset, int32_t count, uint64_t recordBytes, size_t size) {
+    if (offset < 0 || count < 0) return false;
+    uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * recordBytes;
+    return static_cast<uint64_t>(offset) <= size && end <= size;
+}
+
+constexpr float kTexCoordScale = 0.00390625f;  // 1/256 whatever the skin size
+
+}  // namespace
+
+static_assert(sizeof(MD2TexCoord) == 2 * sizeof(float), "texture coordinates are float pairs");
+
+void ModelMD2::Clear() {
+    header = MD2Header{};
+    triangles.clear();
+    texCoords.clear();
+    frames.clear();
+}
+
+bool ModelMD2::Fail(const char* what) {
+    error_ = what;
+    Clear();
+    return false;
+}
+
+bool ModelMD2::Load() {
+    Clear();
+    error_.clear();
+    if (!file) return Fail("no open file");
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (;;) {
+        size_t got = std::fread(block, 1, sizeof block, file);
+        if (got == 0) break;
+        if (bytes.size() + got > kMaxFileSize) return Fail("file too large");
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    if (std::ferror(file)) return Fail("read error");
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+bool ModelMD2::LoadFile(const char* path) {
+    Clear();
+    error_.clear();
+    if (!path) return Fail("no file name");
+    file = std::fopen(path, "rb");
+    if (!file) {
+        error_ = std::string("cannot open ") + path;
+        return false;
+    }
+    bool ok = Load();
+    std::fclose(file);
+    file = nullptr;
+    return ok;
+}
+
+bool ModelMD2::LoadFromMemory(const uint8_t* data, size_t size) {
+    Clear();
+    error_.clear();
+    if (!data || size < kMD2HeaderBytes) return Fail("file shorter than the MD2 header");
+    if (size > kMaxFileSize) return Fail("file too large");
+
+    int32_t values[17];
+    for (int i = 0; i < 17; ++i) values[i] = I32(data + 4 * i);
+    MD2Header h;
+    std::memcpy(&h, values, sizeof h);
+
+    if (h.frameCount < 1) return Fail("no frames");
+    if (h.vertexCount < 1) return Fail("no vertices");
+    if (h.texCoordCount < 0 || h.triangleCount < 0 || h.frameSize < 0) return Fail("negative count");
+    uint64_t vertexBytes = kMD2FrameHeaderBytes + static_cast<uint64_t>(h.vertexCount) * kMD2FrameVertexBytes;
+    if (static_cast<uint64_t>(h.frameSize) < vertexBytes) return Fail("frame size too small for its vertices");
+    if (!TableFits(h.texCoordOffset, h.texCoordCount, 4, size))
+        return Fail("texture coordinates lie outside the file");
+    if (!TableFits(h.triangleOffset, h.triangleCount, 12, size)) return Fail("triangles lie outside the file");
+    if (!TableFits(h.frameOffset, h.frameCount, static_cast<uint64_t>(h.frameSize), size))
+        return Fail("frames lie outside the file");
+
+    // Triangles, with every index checked against its count.
+    triangles.resize(h.triangleCount);
+    const uint8_t* p = data + h.triangleOffset;
+    for (int32_t i = 0; i < h.triangleCount; ++i, p += 12) {
+        MD2Triangle& t = triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            t.vertex[k] = I16(p + 2 * k);
+            t.texCoord[k] = I16(p + 6 + 2 * k);
+            if (t.vertex[k] < 0 || t.vertex[k] >= h.vertexCount) return Fail("triangle vertex index out of range");
+            if (t.texCoord[k] < 0 || t.texCoord[k] >= h.texCoordCount)
+                return Fail("triangle texture-coordinate index out of range");
+        }
+    }
+
+    texCoords.resize(h.texCoordCount);
+    p = data + h.texCoordOffset;
+    for (int32_t i = 0; i < h.texCoordCount; ++i, p += 4)
+        texCoords[i] = MD2TexCoord{I16(p) * kTexCoordScale, I16(p + 2) * kTexCoordScale};
+
+    frames.resize(h.frameCount);
+    for (int32_t f = 0; f < h.frameCount; ++f) {
+        const uint8_t* record = data + h.frameOffset + static_cast<size_t>(f) * static_cast<size_t>(h.frameSize);
+        float sx = F32(record), sy = F32(record + 4), sz = F32(record + 8);
+        float tx = F32(record + 12), ty = F32(record + 16), tz = F32(record + 20);
+        MD2Frame& frame = frames[f];
+        // The name is read within its 16 bytes; the 17th byte always ends it.
+        std::memcpy(frame.name, record + 24, 16);
+        frame.name[16] = '\0';
+        frame.positions.resize(h.vertexCount);
+        const uint8_t* v = record + kMD2FrameHeaderBytes;
+        for (int32_t i = 0; i < h.vertexCount; ++i, v += kMD2FrameVertexBytes) {
+            // File x, y, z to scene axes: the file's third axis is the vertical
+            // y, its second, negated, the scene's z.
+            frame.positions[i] = Vec3{v[0] * sx + tx, v[2] * sz + tz, -(v[1] * sy + ty)};
+        }
+    }
+    header = h;
+    return true;
+}
+
+namespace {
+
+// One frame's scene vertices: positions and unit normals from the model's
+// origin (the zero normal for a vertex at the origin). u, v stay 0: the
+// group takes its coordinates from the texture-coordinate table.
+void MakeFrameVertices(const MD2Frame& frame, std::vector<SceneVertex>& out) {
+    out.assign(frame.positions.size(), SceneVertex{});
+    for (size_t i = 0; i < frame.positions.size(); ++i) {
+        const Vec3& p = frame.positions[i];
+        SceneVertex& sv = out[i];
+        sv.x = p.x;
+        sv.y = p.y;
+        sv.z = p.z;
+        sv.u = 0.0f;
+        sv.v = 0.0f;
+        float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        if (length > 0.0f && std::isfinite(length)) {
+            float inverse = 1.0f / length;
+            sv.nx = p.x * inverse;
+            sv.ny = p.y * inverse;
+            sv.nz = p.z * inverse;
+        } else {
+            sv.nx = sv.ny = sv.nz = 0.0f;
+        }
+    }
+}
+
+}  // namespace
+
+bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s,
+                             Vec3& centre) {
+    mesh = nullptr;
+    body = nullptr;
+    if (!scene || model.frames.empty() || model.frames[0].positions.empty()) return false;
+
+    const MD2Frame& first = model.frames[0];
+    const int32_t vertexCount = static_cast<int32_t>(first.positions.size());
+
+    // Bounding box of frame 0.
+    Vec3 lo = first.positions[0], hi = first.positions[0];
+    for (const Vec3& p : first.positions) {
+        lo.x = std::fmin(lo.x, p.x);
+        lo.y = std::fmin(lo.y, p.y);
+        lo.z = std::fmin(lo.z, p.z);
+        hi.x = std::fmax(hi.x, p.x);
+        hi.y = std::fmax(hi.y, p.y);
+        hi.z = std::fmax(hi.z, p.z);
+    }
+    Vec3 c{(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
+    float hx = std::fabs(hi.x - c.x), hy = std::fabs(hi.y - c.y), hz = std::fabs(hi.z - c.z);
+
+    std::vector<SceneVertex> frame0;
+    MakeFrameVertices(first, frame0);
+
+    // Corner order reversed: third, second, first.
+    const size_t triangleCount = model.triangles.size();
+    std::vector<int> vertexIndices(triangleCount * 3), texIndices(triangleCount * 3);
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const MD2Triangle& tri = model.triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            vertexIndices[t * 3 + k] = tri.vertex[2 - k];
+            texIndices[t * 3 + k] = tri.texCoord[2 - k];
+        }
+    }
+
+    Entity* m = scene->CreateMesh(vertexCount, frame0.data());
+    if (!m) return false;
+    std::vector<SceneVertex>().swap(frame0);
+    if (triangleCount > 0)
+        scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount), vertexIndices.data(),
+                                             texIndices.data());
+    if (!scene->FinishMeshAsConvexHull(m)) {
+        scene->DestroyEntity(m);
+        return false;
+    }
+    if (!model.texCoords.empty())
+        m->SetTexCoords(static_cast<int>(model.texCoords.size()),
+                        reinterpret_cast<const float*>(model.texCoords.data()));
+
+    std::vector<std::vector<SceneVertex>> frameVertices(model.frames.size());
+    std::vector<SceneVertex*> framePointers(model.frames.size());
+    for (size_t f = 0; f < model.frames.size(); ++f) {
+        MakeFrameVertices(model.frames[f], frameVertices[f]);
+        framePointers[f] = frameVertices[f].data();
+    }
+    m->SetAnimationFrames(static_cast<int>(framePointers.size()), framePointers.data());
+
+    float r = std::fmax(hx, hz);
+    Entity* b = scene->CreateEllipsoid(r * s, hy * s, r * s);
+    if (!b) {
+        scene->DestroyEntity(m);
+        return false;
+    }
+
+    m->ResetTransform();
+    m->Scale(s, s, s);
+    m->SetGroupDiffuse("default", 1.0f, 1.0f, 1.0f);
+    m->SetGroupAmbient("default", 1.0f, 1.0f, 1.0f);
+    m->SetGroupSpecular("default", 1.0f, 1.0f, 1.0f, 100.0f);
+    m->SetLooping(true);
+    m->SetFrozen(false);
+    b->ResetTransform();
+    b->SetFrozen(false);
+
+    mesh = m;
+    body = b;
+    centre = Vec3{c.x, c.y - lo.y, c.z};
+    return true;
+}
+
+bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre) {
+    mesh = nullptr;
+    body = nullptr;
+    ModelMD2 model;
+    if (!model.LoadFile(path)) return false;
+    return BuildEntityFromMD2Model(scene, mesh, body, model, s, centre);
+}

@@ -1,0 +1,60 @@
+// Building one movable mesh entity from a 3DS model.
+#include "game/assets/ObjectMeshBuilder.h"
+
+#include "game/assets/MeshGroups.h"
+#include "game/assets/Model3ds.h"
+
+namespace {
+constexpr float kColourScale = 0.003921569f;  // 1/255
+}
+
+bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale) {
+    slot = nullptr;
+    if (!scene) return false;
+    ModelGroups groups;
+    if (!GroupModelFaces(model, groups)) return false;
+    // No vertices: there is nothing to draw and no hull to make.
+    if (groups.vertexCount == 0) return false;
+
+    std::vector<SceneVertex> vertices;
+    FillModelVertices(model, groups, vertices);
+    for (SceneVertex& v : vertices) {
+        // The normal is the direction from the model's origin, not normalised.
+        v.nx = v.x;
+        v.ny = v.y;
+        v.nz = v.z;
+    }
+
+    Entity* entity = scene->CreateMesh(static_cast<int>(vertices.size()), vertices.data());
+    if (!entity) return false;
+
+    for (size_t m = 0; m < model.materials.size(); ++m) {
+        const Material3DS& material = model.materials[m];
+        for (const MaterialRun& run : groups.runs[m])
+            scene->AddMeshTriangles(entity, material.name, static_cast<int>(run.faces.size()), run.triangles.data());
+        entity->SetGroupDiffuse(material.name, material.diffuse.r * kColourScale, material.diffuse.g * kColourScale,
+                                material.diffuse.b * kColourScale);
+        entity->SetGroupAmbient(material.name, material.ambient.r * kColourScale, material.ambient.g * kColourScale,
+                                material.ambient.b * kColourScale);
+        entity->SetGroupSpecular(material.name, material.specular.r * kColourScale,
+                                 material.specular.g * kColourScale, material.specular.b * kColourScale, 100.0f);
+    }
+
+    if (!scene->FinishMeshAsConvexHull(entity)) {
+        scene->DestroyEntity(entity);
+        return false;
+    }
+    entity->ResetTransform();
+    entity->Scale(scale, scale, scale);
+    slot = entity;
+    return true;
+}
+
+bool BuildEntityFrom3DS(Scene* scene, Entity*& slot, const char* path, float scale) {
+    slot = nullptr;
+    Model3DS model;
+    if (!model.Load(path)) return false;
+    bool ok = BuildEntityFromModel(scene, slot, model, scale);
+    model.FreeArrays();
+    return ok;
+}
