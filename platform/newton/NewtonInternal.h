@@ -1,0 +1,158 @@
+// Internal records of the physics kit's stand-in on Bullet.
+#ifndef PLATFORM_NEWTON_NEWTON_INTERNAL_H
+#define PLATFORM_NEWTON_NEWTON_INTERNAL_H
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <new>
+
+#include "Newton.h"
+
+namespace newton_impl {
+
+// Routes Bullet's allocations through the kit's hooks. Installed once, before
+// any Bullet object exists (at load time); every block remembers the hook
+// pair that allocated it.
+void InstallAllocator();
+void UseHooks(NewtonAllocMemory alloc, NewtonFreeMemory mfree);
+
+// Kit records are allocated through the same hooks as Bullet's own objects.
+struct KitObject {
+  static void* operator new(size_t n) { return btAlignedAlloc(static_cast<int>(n), 16); }
+  static void operator delete(void* p) { btAlignedFree(p); }
+};
+
+enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Hull, Modifier, Tree };
+
+struct MaterialPair {
+  bool collidable = true;
+  float softness = 0.1f;
+  float elasticity = 0.4f;
+  float staticFriction = 0.9f;
+  float kineticFriction = 0.5f;
+  void* userData = nullptr;
+  NewtonContactBegin begin = nullptr;
+  NewtonContactProcess process = nullptr;
+  NewtonContactEnd end = nullptr;
+};
+
+// The contact being handed to the callbacks.
+struct ContactContext {
+  const btCollisionObject* object0 = nullptr;  // the begin callback's body order
+  const btCollisionObject* object1 = nullptr;
+  btManifoldPoint* point = nullptr;
+  bool pointSwapped = false;  // the manifold's body 0 is object1
+  int faceAttribute = 0;
+  bool frictionOff[2] = {false, false};
+};
+
+btTransform MatrixToTransform(const dFloat* m);
+// The shape's own bounding box under t, without Bullet's extra margin.
+void ExactAabb(const btCollisionShape* shape, const btTransform& t, btVector3& aabbMin, btVector3& aabbMax);
+void TransformToMatrix(const btTransform& t, dFloat* m);
+
+}  // namespace newton_impl
+
+struct NewtonCollision : newton_impl::KitObject {
+  NewtonWorld* world = nullptr;
+  int refs = 1;
+  int worldSlot = -1;  // place in the world's collision list
+  newton_impl::ShapeKind kind = newton_impl::ShapeKind::Box;
+  btCollisionShape* shape = nullptr;  // what bodies use; a compound when offset
+  btCollisionShape* inner = nullptr;  // the shape itself
+  btTransform offset = btTransform::getIdentity();
+  bool hasOffset = false;
+  // Modifier: the wrapped collision (one reference held) and its matrix.
+  NewtonCollision* child = nullptr;
+  dFloat modifierMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  btAlignedObjectArray<NewtonBody*> users;  // bodies whose collision this is
+  // Tree: faces collected between begin and end of a build.
+  btAlignedObjectArray<float> treeVertices;
+  btAlignedObjectArray<int> treeIndices;
+  btAlignedObjectArray<int> treeAttributes;  // one per triangle
+  btTriangleIndexVertexArray* treeMesh = nullptr;
+  bool building = false;
+
+  int TriangleAttribute(int triangle) const {
+    return (triangle >= 0 && triangle < treeAttributes.size()) ? treeAttributes[triangle] : 0;
+  }
+};
+
+struct NewtonBody : newton_impl::KitObject {
+  NewtonWorld* world = nullptr;
+  int worldSlot = -1;
+  btRigidBody* rigid = nullptr;
+  NewtonCollision* collision = nullptr;
+  void* userData = nullptr;
+  NewtonSetTransform transformCallback = nullptr;
+  NewtonApplyForceAndTorque forceCallback = nullptr;
+  int materialGroup = 0;
+  bool isStatic = true;
+  bool autoFreeze = true;
+  float mass = 0, ixx = 0, iyy = 0, izz = 0;
+  btTransform lastReported = btTransform::getIdentity();
+  btAlignedObjectArray<NewtonJoint*> joints;
+};
+
+struct NewtonJoint : newton_impl::KitObject {
+  NewtonWorld* world = nullptr;
+  NewtonBody* body = nullptr;
+  btGeneric6DofConstraint* constraint = nullptr;
+  btVector3 pin{0, 1, 0};
+  btTransform frameInBody = btTransform::getIdentity();
+};
+
+struct NewtonMaterial {
+  newton_impl::ContactContext context;
+};
+
+// Reports moved bodies through their transform callbacks instead of motion
+// states, and freezes bodies that leave the world box.
+class KitDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  KitDynamicsWorld(NewtonWorld* owner, btDispatcher* d, btBroadphaseInterface* b,
+                   btConstraintSolver* s, btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+  void synchronizeMotionStates() override;
+
+ private:
+  NewtonWorld* owner_;
+};
+
+struct NewtonWorld : newton_impl::KitObject {
+  btDefaultCollisionConfiguration* configuration = nullptr;
+  btCollisionDispatcher* dispatcher = nullptr;
+  btBroadphaseInterface* broadphase = nullptr;
+  btSequentialImpulseConstraintSolver* solver = nullptr;
+  KitDynamicsWorld* dynamics = nullptr;
+  btVector3 worldMin{-100, -100, -100};
+  btVector3 worldMax{100, 100, 100};
+  int groupCount = 1;
+  btAlignedObjectArray<newton_impl::MaterialPair> pairs;  // groupCount x groupCount
+  btAlignedObjectArray<NewtonBody*> bodies;
+  btAlignedObjectArray<NewtonCollision*> collisions;
+  btAlignedObjectArray<NewtonJoint*> joints;
+  btManifoldArray manifoldScratch;
+  NewtonMaterial material;
+
+  newton_impl::MaterialPair& Pair(int id0, int id1) {
+    if (id0 < 0 || id0 >= groupCount) id0 = 0;
+    if (id1 < 0 || id1 >= groupCount) id1 = 0;
+    return pairs[id0 * groupCount + id1];
+  }
+};
+
+namespace newton_impl {
+void ContactNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                         const btDispatcherInfo& info);
+void RetainCollision(NewtonCollision* c);
+void ReleaseCollision(NewtonCollision* c);
+void DestroyCollisionNow(NewtonCollision* c);
+void DestroyBodyNow(NewtonBody* b);
+void DestroyJointNow(NewtonJoint* j);
+void RefreshBodyInWorld(NewtonBody* b);  // after a matrix change
+void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
+}  // namespace newton_impl
+
+#endif
