@@ -1,0 +1,4 @@
+#pragma once
+// The short sound of the title and level-select screens when a button
+// becomes hovered.
+void PlayMenuSound();
