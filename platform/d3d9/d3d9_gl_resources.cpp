@@ -1,0 +1,209 @@
+// Textures of the OpenGL implementation, and the hooks of d3d9_gl.h.
+#include "d3d9_gl.h"
+
+#include "d3d9_gl_internal.h"
+
+namespace d3d9gl {
+
+namespace {
+
+struct UploadFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+};
+
+UploadFormat UploadFormatOf(D3DFORMAT f) {
+    switch (f) {
+        case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};  // bytes B, G, R, A
+        case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};   // alpha reads as 1
+        case D3DFMT_R5G6B5: return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case D3DFMT_X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case D3DFMT_X4R4G4B4: return {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case D3DFMT_A8: return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE};
+        case D3DFMT_L8: return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE};
+        case D3DFMT_A8L8: return {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE};
+        default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    }
+}
+
+}  // namespace
+
+GLTexture::GLTexture(std::shared_ptr<d3d9::DeviceLink> link, std::shared_ptr<GLCore> core, UINT width, UINT height,
+                     UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : MemoryTexture(std::move(link), width, height, levels, usage, format, pool), core_(std::move(core)) {
+    if (!core_->MakeCurrent()) return;
+    gl.glGenTextures(1, &name_);
+    if (name_ == 0) return;
+    core_->Bind(0, name_);
+    UploadFormat uf = UploadFormatOf(format);
+    DWORD count = GetLevelCount();
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) {
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)d3d9::FullMipCount(width, height) - 1);
+    } else {
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)count - 1);
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const Level& l = GetLevel(i);
+        gl.glTexImage2D(GL_TEXTURE_2D, (GLint)i, uf.internal, (GLsizei)l.width, (GLsizei)l.height, 0, uf.format,
+                        uf.type, l.bits.data());
+    }
+    if (gl.glGetError() != GL_NO_ERROR) {
+        gl.glDeleteTextures(1, &name_);
+        core_->bound[0] = (GLuint)-1;
+        name_ = 0;
+    }
+}
+
+GLTexture::~GLTexture() {
+    if (name_ != 0 && core_->MakeCurrent()) {
+        gl.glDeleteTextures(1, &name_);
+        for (GLuint& b : core_->bound)
+            if (b == name_) b = 0;  // GL falls back to texture 0 on those units
+    }
+}
+
+void GLTexture::OnUnlock(UINT level, const RECT& rect, bool readOnly) {
+    if (readOnly || name_ == 0 || !core_->MakeCurrent()) return;
+    const Level& l = GetLevel(level);
+    UploadFormat uf = UploadFormatOf(Format());
+    core_->Bind(0, name_);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)l.width);
+    const std::uint8_t* start = l.bits.data() + (size_t)rect.top * l.pitch + (size_t)rect.left * d3d9::BytesPerPixel(Format());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                       uf.format, uf.type, start);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void GLTexture::Apply(int unit, const SamplerParams& wanted) {
+    if (applied == wanted) return;
+    core_->Bind(unit, name_);
+    if (applied.minFilter != wanted.minFilter) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted.minFilter);
+    if (applied.magFilter != wanted.magFilter) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted.magFilter);
+    if (applied.wrapS != wanted.wrapS) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wanted.wrapS);
+    if (applied.wrapT != wanted.wrapT) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wanted.wrapT);
+    if (applied.baseLevel != wanted.baseLevel) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, wanted.baseLevel);
+    if (applied.anisotropy != wanted.anisotropy && core_->anisotropy)
+        gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted.anisotropy);
+    applied = wanted;
+}
+
+GLTexture* AsGLTexture(IDirect3DBaseTexture9* texture) { return dynamic_cast<GLTexture*>(texture); }
+
+}  // namespace d3d9gl
+
+using d3d9gl::gl;
+
+bool D3D9GL_IsGLDevice(IDirect3DDevice9* device) { return dynamic_cast<d3d9gl::GLDevice*>(device) != nullptr; }
+
+bool D3D9GL_MakeCurrent(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<d3d9gl::GLDevice*>(device);
+    return d && d->Core()->MakeCurrent();
+}
+
+unsigned int D3D9GL_TextureName(IDirect3DTexture9* texture) {
+    d3d9gl::GLTexture* t = d3d9gl::AsGLTexture(texture);
+    return t ? t->Name() : 0;
+}
+
+bool D3D9GL_GetBackBufferSize(IDirect3DDevice9* device, UINT* width, UINT* height) {
+    auto* d = dynamic_cast<d3d9gl::GLDevice*>(device);
+    if (!d) return false;
+    if (width) *width = d->BackBufferWidth();
+    if (height) *height = d->BackBufferHeight();
+    return true;
+}
+
+bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture, const D3D9GL_Quad* quads, int count,
+                            D3DCOLOR color) {
+    auto* d = dynamic_cast<d3d9gl::GLDevice*>(device);
+    if (!d || count < 0 || (count > 0 && !quads)) return false;
+    d3d9gl::GLTexture* t = d3d9gl::AsGLTexture(texture);
+    if (texture && (!t || t->Core() != d->Core())) return false;
+    d3d9gl::GLCore* core = d->Core().get();
+    if (!core->MakeCurrent()) return false;
+    if (count == 0) return true;
+
+    // GL's attribute stacks bring every state back afterwards; the layer's own
+    // record of the active unit and the bindings is kept and put back with them.
+    int savedUnit = core->activeUnit;
+    GLuint savedBound[d3d9gl::kUnits];
+    for (int u = 0; u < d3d9gl::kUnits; ++u) savedBound[u] = core->bound[u];
+    gl.glPushAttrib(GL_ALL_ATTRIB_BITS);
+    gl.glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glPushMatrix();
+    gl.glLoadIdentity();
+    gl.glOrtho(0.0, (double)d->BackBufferWidth(), (double)d->BackBufferHeight(), 0.0, -1.0, 1.0);
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glPushMatrix();
+    gl.glLoadIdentity();
+
+    for (int u = d3d9gl::kUnits - 1; u >= 0; --u) {
+        gl.glActiveTexture(GL_TEXTURE0 + u);
+        gl.glDisable(GL_TEXTURE_2D);
+    }
+    if (t) {
+        gl.glEnable(GL_TEXTURE_2D);
+        gl.glBindTexture(GL_TEXTURE_2D, t->Name());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    gl.glDisable(GL_LIGHTING);
+    gl.glDisable(GL_COLOR_MATERIAL);
+    gl.glDisable(GL_FOG);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_ALPHA_TEST);
+    gl.glDisable(GL_STENCIL_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glBlendEquation(GL_FUNC_ADD);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.glShadeModel(GL_SMOOTH);
+    gl.glViewport(0, d->DrawableHeight() - (GLint)d->BackBufferHeight(), (GLsizei)d->BackBufferWidth(),
+                  (GLsizei)d->BackBufferHeight());
+    gl.glDepthRange(0.0, 1.0);
+    gl.glColor4f(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                 ((color >> 24) & 0xFF) / 255.0f);
+    gl.glBegin(GL_QUADS);
+    for (int i = 0; i < count; ++i) {
+        const D3D9GL_Quad& q = quads[i];
+        gl.glTexCoord2f(q.u0, q.v0);
+        gl.glVertex2f(q.x0, q.y0);
+        gl.glTexCoord2f(q.u0, q.v1);
+        gl.glVertex2f(q.x0, q.y1);
+        gl.glTexCoord2f(q.u1, q.v1);
+        gl.glVertex2f(q.x1, q.y1);
+        gl.glTexCoord2f(q.u1, q.v0);
+        gl.glVertex2f(q.x1, q.y0);
+    }
+    gl.glEnd();
+
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glPopMatrix();
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glPopMatrix();
+    gl.glPopClientAttrib();
+    gl.glPopAttrib();
+    core->activeUnit = savedUnit;
+    for (int u = 0; u < d3d9gl::kUnits; ++u) core->bound[u] = savedBound[u];
+    if (t) {
+        // Whether the attribute stack brought the texture's own parameters back is
+        // not certain: make the device send them all at the next bind.
+        t->applied.minFilter = t->applied.magFilter = t->applied.wrapS = t->applied.wrapT = -1;
+        t->applied.baseLevel = -1;
+        t->applied.anisotropy = -1.0f;
+    }
+    return true;
+}
