@@ -1,0 +1,184 @@
+// D3DX textures from BMP, JPEG and PNG files through stb_image and the device's textures.
+#include "d3dx9tex.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d3dx9_image.h"
+
+namespace {
+
+// The whole file, or false when it does not open or read.
+bool ReadFile(LPCSTR name, std::vector<unsigned char>& bytes) {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return false;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    long size = std::ftell(f.get());
+    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+    bytes.resize(static_cast<size_t>(size));
+    return size == 0 || std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+}
+
+bool FileFormatOf(const std::vector<unsigned char>& b, D3DXIMAGE_FILEFORMAT* format) {
+    if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
+        *format = D3DXIFF_BMP;
+    } else if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        *format = D3DXIFF_JPG;
+    } else if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
+        *format = D3DXIFF_PNG;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The file's information from its bytes (stb reads only the header).
+HRESULT InfoOf(const std::vector<unsigned char>& bytes, D3DXIMAGE_INFO* info, int* channels) {
+    D3DXIMAGE_INFO out{};
+    if (!FileFormatOf(bytes, &out.ImageFileFormat) || bytes.size() > 0x7fffffff) return D3DXERR_INVALIDDATA;
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || w <= 0 || h <= 0)
+        return D3DXERR_INVALIDDATA;
+    out.Width = static_cast<UINT>(w);
+    out.Height = static_cast<UINT>(h);
+    out.Depth = 1;
+    out.MipLevels = 1;
+    out.ResourceType = D3DRTYPE_TEXTURE;
+    switch (comp) {
+    case 1: out.Format = D3DFMT_L8; break;
+    case 2: out.Format = D3DFMT_A8L8; break;
+    case 3: out.Format = D3DFMT_R8G8B8; break;
+    default: out.Format = D3DFMT_A8R8G8B8; break;
+    }
+    *info = out;
+    if (channels) *channels = comp;
+    return D3D_OK;
+}
+
+// Decodes to ARGB pixels, row 0 at the top.
+bool Decode(const std::vector<unsigned char>& bytes, d3dx::Image& image) {
+    int w = 0, h = 0, comp = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4), &stbi_image_free);
+    if (!rgba || w <= 0 || h <= 0) return false;
+    image.width = static_cast<UINT>(w);
+    image.height = static_cast<UINT>(h);
+    image.pixels.resize(static_cast<size_t>(w) * h);
+    const stbi_uc* p = rgba.get();
+    for (std::uint32_t& px : image.pixels) {
+        px = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
+             (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+        p += 4;
+    }
+    return true;
+}
+
+UINT ChooseSize(UINT requested, UINT imageSize, UINT maxSize, bool pow2Only) {
+    UINT size;
+    if (requested == 0 || requested == D3DX_DEFAULT)
+        size = d3dx::NextPowerOfTwo(imageSize);
+    else if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE)
+        size = pow2Only ? d3dx::NextPowerOfTwo(imageSize) : imageSize;
+    else
+        size = pow2Only ? d3dx::NextPowerOfTwo(requested) : requested;
+    while (size > maxSize && size > 1) size = (size + 1) / 2;
+    return size;
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo) {
+    if (!srcFile || !srcInfo) return D3DERR_INVALIDCALL;
+    std::vector<unsigned char> bytes;
+    if (!ReadFile(srcFile, bytes)) return D3DERR_NOTFOUND;
+    return InfoOf(bytes, srcInfo, nullptr);
+}
+
+HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPDIRECT3DTEXTURE9* texture) {
+    return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                        nullptr, texture);
+}
+
+HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width, UINT height,
+                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                     DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                     PALETTEENTRY* palette, LPDIRECT3DTEXTURE9* texture) {
+    if (texture) *texture = nullptr;
+    if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
+    const DWORD imageKind = d3dx::FilterKind(filter, D3DX_FILTER_TRIANGLE);
+    const DWORD mipKind = d3dx::FilterKind(mipFilter, D3DX_FILTER_BOX);
+    if (imageKind == 0 || mipKind == 0) return D3DERR_INVALIDCALL;
+
+    std::vector<unsigned char> bytes;
+    if (!ReadFile(srcFile, bytes)) return D3DERR_NOTFOUND;
+    D3DXIMAGE_INFO info;
+    int channels = 0;
+    HRESULT hr = InfoOf(bytes, &info, &channels);
+    if (FAILED(hr)) return hr;
+    d3dx::Image source;
+    if (!Decode(bytes, source)) return D3DXERR_INVALIDDATA;
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    D3DCAPS9 caps{};
+    bool pow2Only = false;
+    UINT maxW = 4096, maxH = 4096;
+    if (SUCCEEDED(device->GetDeviceCaps(&caps))) {
+        pow2Only = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
+        if (caps.MaxTextureWidth) maxW = caps.MaxTextureWidth;
+        if (caps.MaxTextureHeight) maxH = caps.MaxTextureHeight;
+    }
+    const UINT w = ChooseSize(width, info.Width, maxW, pow2Only);
+    const UINT h = ChooseSize(height, info.Height, maxH, pow2Only);
+    const UINT full = d3dx::FullMipCount(w, h);
+    UINT levels;
+    if (mipLevels == 0 || mipLevels == D3DX_DEFAULT)
+        levels = full;
+    else if (mipLevels == D3DX_FROM_FILE)
+        levels = 1;
+    else
+        levels = std::min(mipLevels, full);
+
+    const bool hasAlpha = channels == 2 || channels == 4;
+    if (format == D3DFMT_UNKNOWN) format = (hasAlpha || colorKey != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    const UINT bpp = d3dx::BytesPerPixel(format);
+    if (bpp == 0) return D3DERR_NOTAVAILABLE;
+
+    // The key is matched against the file's own pixels, before anything is resampled.
+    if (colorKey != 0) d3dx::ApplyColorKey(source, colorKey);
+
+    IDirect3DTexture9* made = nullptr;
+    hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
+    if (FAILED(hr) || !made) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+
+    d3dx::Image level = d3dx::Resample(source, w, h, imageKind);
+    for (UINT l = 0; l < levels; ++l) {
+        if (l > 0) {
+            const UINT lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
+            level = mipKind == D3DX_FILTER_NONE ? d3dx::Resample(source, lw, lh, D3DX_FILTER_NONE)
+                                                : d3dx::Resample(level, lw, lh, mipKind);
+        }
+        D3DLOCKED_RECT locked{};
+        hr = made->LockRect(l, &locked, nullptr, 0);
+        if (FAILED(hr) || !locked.pBits) {
+            made->Release();
+            return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+        }
+        for (UINT y = 0; y < level.height; ++y)
+            d3dx::EncodeRow(format, &level.pixels[static_cast<size_t>(y) * level.width], level.width,
+                            static_cast<std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+        made->UnlockRect(l);
+    }
+    if (srcInfo) *srcInfo = info;
+    *texture = made;
+    return D3D_OK;
+}
