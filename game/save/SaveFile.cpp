@@ -45,9 +45,8 @@ SaveRecordData DefaultSaveRecord() {
 
 SaveParse ParseSaveRecord(const uint8_t* data, std::size_t size, SaveRecordData* out) {
   *out = DefaultSaveRecord();
-  if (size >= sizeof kSaveSignature && std::memcmp(data, kSaveSignature, sizeof kSaveSignature) != 0)
-    return SaveParse::BadSignature;
   if (size < kSaveRecordSize) return SaveParse::Short;
+  if (std::memcmp(data, kSaveSignature, sizeof kSaveSignature) != 0) return SaveParse::BadSignature;
   std::memcpy(out, data, kSaveRecordSize);
   return SaveParse::Ok;
 }

@@ -29,8 +29,8 @@ SaveRecordData DefaultSaveRecord();
 
 enum class SaveParse {
   Ok,            // a whole record with the right signature
-  Short,         // fewer than 44 bytes (0 included): the defaults stand
-  BadSignature,  // 10 or more bytes whose first 10 are not the signature
+  Short,         // fewer than 44 bytes (0 included): no whole record, the defaults stand
+  BadSignature,  // a whole record whose first 10 bytes are not the signature
 };
 
 // Reads a record from the bytes of a save file. Ok fills *out from the first

@@ -67,13 +67,8 @@ void ScreenFrame(bool (*draw)()) {
   if (!GameRenderer->EndScene()) PostQuit();
 }
 
-// The 32-bit counter's last reading and the milliseconds counted up to it.
-struct ClockState {
-  DWORD last;
-  uint64_t total;
-};
-ClockState& Clock() {
-  static ClockState clock{timeGetTime(), 0};
+MillisecondCounter& Clock() {
+  static MillisecondCounter clock{timeGetTime(), 0};
   return clock;
 }
 // Program start: the first reading is taken while static objects are made.
@@ -86,13 +81,7 @@ const LevelFileNames* LevelFilesOf(int32_t levelCode) {
   return &kLevelFiles[levelCode - StateFirstLevelCode];
 }
 
-uint64_t MillisecondsSinceStart() {
-  ClockState& clock = Clock();
-  const DWORD now = timeGetTime();
-  clock.total += static_cast<DWORD>(now - clock.last);  // unsigned difference: right across a wrap
-  clock.last = now;
-  return clock.total;
-}
+uint64_t MillisecondsSinceStart() { return Clock().Advance(timeGetTime()); }
 
 void FrameLoop::StartTimers() {
   lastTick = lastFrame = GameHooks.Clock();

@@ -123,6 +123,19 @@ extern ShellHooks GameHooks;
 // gates stay exact however long the program runs.
 uint64_t MillisecondsSinceStart();
 
+// Counts a 32-bit millisecond clock into 64 bits: each reading adds the
+// unsigned difference to the one before, which stays right across a wrap as
+// long as readings come less than 49.7 days apart.
+struct MillisecondCounter {
+  DWORD last;
+  uint64_t total;
+  uint64_t Advance(DWORD now) {
+    total += static_cast<DWORD>(now - last);
+    last = now;
+    return total;
+  }
+};
+
 // The frame loop's own values, in milliseconds of GameHooks.Clock.
 struct FrameLoop {
   uint64_t now = 0;

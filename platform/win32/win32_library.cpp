@@ -38,6 +38,14 @@ std::string mapName(const std::string& name) {
     return name;
 }
 
+// dlopen matches a name it has seen before against the libraries already
+// loaded, so a relative name could give a library from another directory:
+// the working directory is spelled out.
+std::string workingDirectory() {
+    char path[4096];
+    return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+}
+
 bool fileExists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -67,7 +75,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     if (mapped.find('/') != std::string::npos) {
         candidates[0] = mapped;
     } else {
-        candidates[0] = "./" + mapped;
+        candidates[0] = workingDirectory() + "/" + mapped;
         candidates[1] = programDirectory() + "/" + mapped;
     }
     for (const std::string& path : candidates) {
@@ -88,7 +96,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     }
     const std::string mapped = mapName(fileName);
     if (mapped.find('/') != std::string::npos) return openFile(mapped);
-    const std::string here = "./" + mapped;
+    const std::string here = workingDirectory() + "/" + mapped;
     if (fileExists(here)) return openFile(here);
     const std::string beside = programDirectory() + "/" + mapped;
     if (fileExists(beside)) return openFile(beside);
