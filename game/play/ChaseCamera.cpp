@@ -1,0 +1,120 @@
+// The chase camera and the mouse look.
+#include "game/play/ChaseCamera.h"
+
+#include <cmath>
+
+#include "game/config/LevelParams.h"
+#include "game/config/Settings.h"
+#include "game/level/LevelWorld.h"
+#include "game/play/HeroController.h"
+#include "game/play/VecHelpers.h"
+
+ChaseCamera* CurrentCamera = nullptr;
+bool FirstPersonView = false;
+float FootPitch = 0.0f;
+float RidingPitch = 0.0f;
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kFullTurn = 6.2831855f;
+constexpr float kPitchLimit = 0.7853982f;       // pi/4 up or down
+constexpr float kMouseTurnRate = 0.03141593f;   // radians per count at sensitivity 1
+constexpr float kMousePitchRate = 0.0062831854f;
+constexpr float kFirstPersonNear = 0.001f;
+
+float ClampPitch(float p) {
+    if (p < -kPitchLimit) return -kPitchLimit;
+    if (p > kPitchLimit) return kPitchLimit;
+    return p;
+}
+
+}  // namespace
+
+ChaseCamera::ChaseCamera(Renderer* r) : renderer(r) { UpdateAxes(); }
+
+void ChaseCamera::UpdateAxes() {
+    const float sy = std::sin(yaw);
+    const float cy = std::cos(yaw);
+    const float cp = std::cos(pitch);
+    forward = Vec3{-sy * cp, std::sin(pitch), -cy * cp};
+    forward.Normalize();
+    const float cu = std::cos(pitch + kHalfPi);
+    up = Vec3{-sy * cu, std::sin(pitch + kHalfPi), -cy * cu};
+    up.Normalize();
+    right = up.Cross(forward.x, forward.y, forward.z);
+    right.Normalize();
+}
+
+void ChaseCamera::WrapYaw() {
+    // The yaw comes from the level file and from mouse input; fmod brings any
+    // finite value into range at once where a loop of whole turns would never
+    // end for a huge one. A value that is not finite has no direction: 0.
+    if (!std::isfinite(yaw)) {
+        yaw = 0.0f;
+        return;
+    }
+    if (yaw < 0.0f) {
+        yaw = std::fmod(yaw, kFullTurn);
+        if (yaw < 0.0f) yaw += kFullTurn;
+    } else if (yaw > kFullTurn) {
+        yaw = std::fmod(yaw, kFullTurn);
+    }
+}
+
+void ChaseCamera::Turn(float delta) {
+    yaw += delta;
+    WrapYaw();
+    UpdateAxes();
+}
+
+void ChaseCamera::MouseLookOnFoot(HeroController& hero, InputDevice& input) {
+    const float s = UserSettings.MouseSensitivity;
+    const float dx = static_cast<float>(input.MouseDeltaX);
+    const float dy = static_cast<float>(input.MouseDeltaY);
+    const float newHeading = hero.heading + dx * s * kMouseTurnRate;
+    FootPitch = ClampPitch(FootPitch - dy * s * kMousePitchRate);
+    hero.heading = newHeading;
+    if (hero.object) hero.object->SetRotation(0.0f, hero.heading, 0.0f);
+    yaw += dx * s * kMouseTurnRate;
+    WrapYaw();
+    UpdateAxes();
+    pitch = FootPitch;
+    UpdateAxes();
+}
+
+void ChaseCamera::MouseLookRiding(InputDevice& input) {
+    const float s = UserSettings.MouseSensitivity;
+    const float dx = static_cast<float>(input.MouseDeltaX);
+    const float dy = static_cast<float>(input.MouseDeltaY);
+    RidingPitch = ClampPitch(RidingPitch - dy * s * kMousePitchRate);
+    yaw += dx * s * kMouseTurnRate;
+    WrapYaw();
+    UpdateAxes();
+    pitch = RidingPitch;
+    UpdateAxes();
+}
+
+void ChaseCamera::ToggleView() {
+    FirstPersonView = !FirstPersonView;
+    const float nearPlane = FirstPersonView ? kFirstPersonNear : LevelParams.Camera.Near;
+    if (renderer) renderer->SetProjection(LevelParams.Camera.FOV, nearPlane, LevelParams.Camera.Far);
+}
+
+void ChaseCamera::Follow(Vec3 bodyPosition, float firstPersonHeight) {
+    const Vec3 target{bodyPosition.x, bodyPosition.y + 3.0f, bodyPosition.z};
+    if (FirstPersonView) {
+        position = Vec3{bodyPosition.x, bodyPosition.y + firstPersonHeight, bodyPosition.z};
+    } else {
+        position = Vec3{target.x - distance * forward.x, target.y - distance * forward.y,
+                        target.z - distance * forward.z};
+    }
+}
+
+bool ChaseCamera::Apply() {
+    if (shake > 0.01f || shake < -0.01f) shake *= -0.5f;
+    if (!renderer) return false;
+    const Vec3 eye{position.x + shake, position.y + shake, position.z + shake};
+    const Vec3 at{position.x + forward.x, position.y + forward.y, position.z + forward.z};
+    return renderer->SetCamera(eye, at, up);
+}
