@@ -18,7 +18,9 @@ SDL_Window* Win32_GetSDLWindow(HWND window);
 HWND Win32_GetWindowFromSDL(SDL_Window* window);
 
 // True while the window holds the keyboard focus (SDL's input focus), which is
-// what foreground input devices follow.
+// what foreground input devices follow. Under SDL's offscreen and dummy
+// drivers, which have no focus at all, the window last activated through this
+// layer (ShowWindow, WM_ACTIVATE) counts as focused.
 bool Win32_WindowHasFocus(HWND window);
 
 // The window the layer last activated (WM_ACTIVATE with WA_ACTIVE), else null.

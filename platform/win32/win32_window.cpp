@@ -223,6 +223,11 @@ HWND Win32_GetWindowFromSDL(SDL_Window* sdl) {
 bool Win32_WindowHasFocus(HWND handle) {
     Window* window = find(handle);
     if (!window) return false;
+    // Drivers without a desktop never give keyboard focus: there the window
+    // this layer activated counts as focused.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return state().activeWindow == handle;
     return SDL_GetKeyboardFocus() == window->sdl || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 

@@ -408,3 +408,19 @@ TEST_F(LibraryTest, SameNameInAnotherFolderIsAnotherLibrary) {
 TEST_F(LibraryTest, ProgramHandle) { EXPECT_NE(GetModuleHandleA(nullptr), nullptr); }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32Test, FocusFollowsActivationWithoutADesktop) {
+  HWND a = Make("A");
+  ASSERT_NE(a, nullptr);
+  if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") GTEST_SKIP() << "needs SDL's offscreen driver";
+  EXPECT_TRUE(Win32_WindowHasFocus(a));
+  HWND b = Make("B");
+  EXPECT_FALSE(Win32_WindowHasFocus(a));
+  EXPECT_TRUE(Win32_WindowHasFocus(b));
+  DestroyWindow(b);
+  EXPECT_FALSE(Win32_WindowHasFocus(b));
+}
+
+}  // namespace
