@@ -1,0 +1,274 @@
+// SceneD3D: contact watching by id and the three contact callbacks.
+#include <algorithm>
+#include <new>
+
+#include "EntityD3D.h"
+#include "LevelMeshD3D.h"
+#include "SceneD3D.h"
+
+namespace scene {
+
+ContactWatchTables& Contacts() {
+  static ContactWatchTables tables{};
+  return tables;
+}
+
+ContactCurrentState& CurrentContact() {
+  static ContactCurrentState state;
+  return state;
+}
+
+namespace {
+
+bool ValidId(int id) { return id >= 0 && id < kContactIdCount; }
+
+void AddId(std::vector<int>& ids, int id) {
+  auto it = std::lower_bound(ids.begin(), ids.end(), id);
+  if (it == ids.end() || *it != id) ids.insert(it, id);
+}
+
+void FreePairId(int id) {
+  ContactWatchTables& t = Contacts();
+  delete t.pairRecords[id];
+  t.pairRecords[id] = nullptr;
+  for (ContactWatch* w = t.pairLists[id]; w;) {
+    ContactWatch* next = w->next;
+    delete w;
+    w = next;
+  }
+  t.pairLists[id] = nullptr;
+  t.pairFlags[id] = 0;
+}
+
+void FreeLevelId(int id) {
+  ContactWatchTables& t = Contacts();
+  delete t.levelRecords[id];
+  t.levelRecords[id] = nullptr;
+  for (LevelContactWatch* w = t.levelLists[id]; w;) {
+    LevelContactWatch* next = w->next;
+    delete w;
+    w = next;
+  }
+  t.levelLists[id] = nullptr;
+  t.levelFlags[id] = 0;
+}
+
+ContactRecord* RecordOf(ContactRecord** slot) {
+  if (!*slot) *slot = new (std::nothrow) ContactRecord{};
+  return *slot;
+}
+
+template <typename Watch>
+void CopyToRecord(const Watch* w, ContactRecord* r) {
+  if (!r) return;
+  r->position = w->position;
+  r->normal = w->normal;
+  r->tangent = w->tangent;
+  r->normalSpeed = w->normalSpeed;
+  r->tangentSpeed = w->tangentSpeed;
+}
+
+// The normal-speed and tangent rules shared by pair and level watches.
+template <typename Watch>
+void TakePoint(Watch* w, const NewtonMaterial* material, const NewtonContact* contact) {
+  const float s = NewtonMaterialGetContactNormalSpeed(material, contact);
+  if (s > w->normalSpeed) {
+    dFloat p[3], n[3];
+    NewtonMaterialGetContactPositionAndNormal(material, p, n);
+    w->normalSpeed = s;
+    w->position = Vec3{p[0], p[1], p[2]};
+    w->normal = Vec3{n[0], n[1], n[2]};
+  }
+  const float t0 = NewtonMaterialGetContactTangentSpeed(material, contact, 0);
+  const float t1 = NewtonMaterialGetContactTangentSpeed(material, contact, 1);
+  dFloat d0[3], d1[3];
+  NewtonMaterialGetContactTangentDirections(material, d0, d1);
+  if (t1 > t0) {
+    w->tangentSpeed = t1;
+    w->tangent = Vec3{d1[0], d1[1], d1[2]};
+  } else {
+    w->tangentSpeed = t0;
+    w->tangent = Vec3{d0[0], d0[1], d0[2]};
+  }
+}
+
+}  // namespace
+
+void ClearContactTables() {
+  ContactWatchTables& t = Contacts();
+  for (int id = 0; id < kContactIdCount; ++id) {
+    FreeLevelId(id);
+    FreePairId(id);
+  }
+  t.pairIds.clear();
+  t.levelIds.clear();
+  CurrentContact() = ContactCurrentState();
+}
+
+int ContactBeginCallback(const NewtonMaterial*, const NewtonBody* body0, const NewtonBody* body1) {
+  EntityD3D* e0 = static_cast<EntityD3D*>(NewtonBodyGetUserData(body0));
+  EntityD3D* e1 = static_cast<EntityD3D*>(NewtonBodyGetUserData(body1));
+  ContactCurrentState& cur = CurrentContact();
+  cur.pairWatch = nullptr;
+  cur.levelWatch = nullptr;
+  cur.levelMesh = nullptr;
+  if (!e0 || !e1) {
+    EntityD3D* e = e0 ? e0 : e1;
+    cur.levelEntity = e;
+    return (e && e->physicsMode == PhysicsGhost) ? 0 : 1;
+  }
+  ContactWatchTables& t = Contacts();
+  const int i0 = e0->index, i1 = e1->index;
+  for (int id : t.pairIds) {
+    for (ContactWatch* w = t.pairLists[id]; w; w = w->next) {
+      const int a = static_cast<EntityD3D*>(w->a)->index, b = static_cast<EntityD3D*>(w->b)->index;
+      if (!((a == i0 && b == i1) || (a == i1 && b == i0))) continue;
+      w->normalSpeed = 0;
+      w->tangentSpeed = 0;
+      t.pairFlags[id] = 1;
+      cur.pairWatch = w;
+      cur.pairId = id;
+      if (ContactRecord* r = RecordOf(&t.pairRecords[id])) {
+        r->indexA = a;
+        r->indexB = b;
+      }
+    }
+  }
+  return (e0->physicsMode == PhysicsGhost || e1->physicsMode == PhysicsGhost) ? 0 : 1;
+}
+
+int ContactProcessCallback(const NewtonMaterial* material, const NewtonContact* contact) {
+  ContactCurrentState& cur = CurrentContact();
+  const int attribute = NewtonMaterialGetContactFaceAttribute(material);
+  if (attribute <= 0) {
+    if (!cur.pairWatch) return 1;
+    TakePoint(cur.pairWatch, material, contact);
+    return 1;
+  }
+  EntityD3D* e = static_cast<EntityD3D*>(cur.levelEntity);
+  if (!e) return 1;
+  if (e->frictionless) {
+    NewtonMaterialSetContactFrictionState(material, 0, 0);
+    NewtonMaterialSetContactFrictionState(material, 0, 1);
+  }
+  ContactWatchTables& t = Contacts();
+  bool matched = false;
+  for (int id : t.levelIds) {
+    if (t.levelFlags[id]) continue;
+    for (LevelContactWatch* w = t.levelLists[id]; w; w = w->next) {
+      if (w->faceAttribute != attribute || static_cast<EntityD3D*>(w->entity)->index != e->index) continue;
+      w->normalSpeed = 0;
+      w->tangentSpeed = 0;
+      t.levelFlags[id] = 1;
+      cur.levelWatch = w;
+      cur.levelId = id;
+      cur.levelMesh = w->mesh;
+      matched = true;
+    }
+  }
+  if (!matched || !cur.levelWatch) return 1;
+  TakePoint(cur.levelWatch, material, contact);
+  if (e->physicsMode == PhysicsGhost) return 0;
+  const LevelMeshD3D* mesh = static_cast<const LevelMeshD3D*>(cur.levelMesh);
+  const int g = attribute % 1000 - 1;
+  if (mesh && g >= 0 && g < static_cast<int>(mesh->groups.size()) &&
+      mesh->groups[g].collisionMode == GroupCollisionPassThrough)
+    return 0;
+  return 1;
+}
+
+void ContactEndCallback(const NewtonMaterial*) {
+  ContactCurrentState& cur = CurrentContact();
+  ContactWatchTables& t = Contacts();
+  if (cur.pairWatch && ValidId(cur.pairId)) CopyToRecord(cur.pairWatch, RecordOf(&t.pairRecords[cur.pairId]));
+  if (cur.levelWatch && ValidId(cur.levelId)) CopyToRecord(cur.levelWatch, RecordOf(&t.levelRecords[cur.levelId]));
+}
+
+}  // namespace scene
+
+using namespace scene;
+
+bool SceneD3D::WatchContact(Entity* a, Entity* b, int id) {
+  if (!ValidId(id) || !a || !b) return false;
+  ContactWatch* w = new (std::nothrow) ContactWatch();
+  if (!w) return false;
+  w->a = a;
+  w->b = b;
+  ContactWatchTables& t = Contacts();
+  ContactWatch** tail = &t.pairLists[id];
+  while (*tail) tail = &(*tail)->next;
+  *tail = w;
+  try {
+    AddId(t.pairIds, id);
+  } catch (const std::bad_alloc&) {
+    *tail = nullptr;
+    delete w;
+    return false;
+  }
+  return true;
+}
+
+void SceneD3D::ClearContactWatches() {
+  for (int id = 0; id < kContactIdCount; ++id) {
+    FreePairId(id);
+    ResetContact(id);
+  }
+  Contacts().pairIds.clear();
+  CurrentContact().pairWatch = nullptr;
+}
+
+bool SceneD3D::HasContact(int id) { return ValidId(id) && Contacts().pairFlags[id] != 0; }
+
+void SceneD3D::ResetContact(int id) {
+  if (ValidId(id)) Contacts().pairFlags[id] = 0;
+}
+
+ContactRecord SceneD3D::GetContact(int id) {
+  if (!ValidId(id) || !Contacts().pairRecords[id]) return ContactRecord{};
+  return *Contacts().pairRecords[id];
+}
+
+bool SceneD3D::WatchLevelContact(LevelMesh* levelMesh, const char* group, Entity* entity, int id) {
+  if (!ValidId(id) || !levelMesh || !group || !entity) return false;
+  LevelMeshD3D* mesh = static_cast<LevelMeshD3D*>(levelMesh);
+  LevelContactWatch* w = new (std::nothrow) LevelContactWatch();
+  if (!w) return false;
+  w->mesh = mesh;
+  w->entity = entity;
+  ContactWatchTables& t = Contacts();
+  LevelContactWatch** tail = &t.levelLists[id];
+  while (*tail) tail = &(*tail)->next;
+  *tail = w;
+  try {
+    AddId(t.levelIds, id);
+  } catch (const std::bad_alloc&) {
+    *tail = nullptr;
+    delete w;
+    return false;
+  }
+  const int g = mesh->FindGroup(group);
+  if (g < 0) return false;
+  // A mesh never built has no faces to match.
+  w->faceAttribute = mesh->meshCounter >= 0 ? mesh->meshCounter * 1000 + g + 1 : 0;
+  return true;
+}
+
+void SceneD3D::ClearLevelContactWatches() {
+  for (int id = 0; id < kContactIdCount; ++id) {
+    FreeLevelId(id);
+    ResetLevelContact(id);
+  }
+  Contacts().levelIds.clear();
+  CurrentContact().levelWatch = nullptr;
+}
+
+bool SceneD3D::HasLevelContact(int id) { return ValidId(id) && Contacts().levelFlags[id] != 0; }
+
+void SceneD3D::ResetLevelContact(int id) {
+  if (ValidId(id)) Contacts().levelFlags[id] = 0;
+}
+
+ContactRecord SceneD3D::GetLevelContact(int id) {
+  if (!ValidId(id) || !Contacts().levelRecords[id]) return ContactRecord{};
+  return *Contacts().levelRecords[id];
+}

@@ -1,0 +1,115 @@
+// What the scene, its entities and its level meshes share: the renderer state
+// they read, the physics callbacks, the process-wide contact tables and the
+// level-mesh build counter.
+#ifndef QUORVEL_SCENE_SHARED_H
+#define QUORVEL_SCENE_SHARED_H
+
+#include <Newton.h>
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "QuorvelRenderer.h"
+#include "RendererD3D.h"
+
+namespace scene {
+
+// The flexible vertex format of SceneVertex: position, normal, diffuse and
+// two texture-coordinate sets.
+constexpr DWORD kSceneFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+static_assert(kSceneFvf == 0x252, "scene vertex format");
+constexpr UINT kSceneStride = sizeof(SceneVertex);
+
+constexpr int kMaxGroups = 1000;
+constexpr int kMaxGroupName = 255;
+constexpr int kMaxAnimations = 1000;
+// Group indices a face attribute can name (meshCounter * 1000 + group + 1).
+constexpr int kMaxLevelGroups = kFaceAttributeGroupLimit;
+
+// ---- the renderer state the scene side reads -------------------------------
+inline RendererD3D* AsD3D(Renderer* r) { return static_cast<RendererD3D*>(r); }
+IDirect3DDevice9* DeviceOf(Renderer* r);
+Vec3 GravityOf(Renderer* r);
+void SetGravityOf(Renderer* r, Vec3 g);
+float FarPlaneOf(Renderer* r);
+void CameraOf(Renderer* r, Vec3* eye, Vec3* target);
+bool StencilWantedOf(Renderer* r);
+void BackBufferSizeOf(Renderer* r, int* width, int* height);
+void ViewTransformsOf(Renderer* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view);
+
+// Copies the triangles into a new write-only vertex buffer, draws them as a
+// triangle list and releases the buffer; false at the first failing call
+// (no triangles: the buffer request fails).
+bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, int triangleCount);
+
+// A string that fits a 256-byte group name buffer.
+void CopyName(char* out, const char* name);
+
+// ---- the two callbacks of every entity body ---------------------------------
+void BodyTransformCallback(const NewtonBody* body, const dFloat* matrix);
+void BodyForceCallback(const NewtonBody* body);
+void* PhysicsAlloc(int size);
+void PhysicsFree(void* block, int size);
+
+// ---- contact watching --------------------------------------------------------
+struct ContactWatch {
+  Vec3 position{0, 0, 0};
+  Vec3 normal{0, 0, 0};
+  Vec3 tangent{0, 0, 0};
+  float normalSpeed = 0;
+  float tangentSpeed = 0;
+  Entity* a = nullptr;
+  Entity* b = nullptr;
+  ContactWatch* next = nullptr;
+};
+
+struct LevelContactWatch {
+  Vec3 position{0, 0, 0};
+  Vec3 normal{0, 0, 0};
+  Vec3 tangent{0, 0, 0};
+  float normalSpeed = 0;
+  float tangentSpeed = 0;
+  int faceAttribute = 0;
+  LevelMesh* mesh = nullptr;
+  Entity* entity = nullptr;
+  LevelContactWatch* next = nullptr;
+};
+
+struct ContactWatchTables {
+  ContactWatch* pairLists[kContactIdCount];
+  LevelContactWatch* levelLists[kContactIdCount];
+  ContactRecord* pairRecords[kContactIdCount];
+  ContactRecord* levelRecords[kContactIdCount];
+  uint8_t pairFlags[kContactIdCount];
+  uint8_t levelFlags[kContactIdCount];
+  // Ids whose lists hold a watch, ascending: the callbacks walk only these.
+  std::vector<int> pairIds;
+  std::vector<int> levelIds;
+};
+
+// The hand-over between the callbacks of one touching pair.
+struct ContactCurrentState {
+  ContactWatch* pairWatch = nullptr;
+  int pairId = -1;
+  LevelContactWatch* levelWatch = nullptr;
+  int levelId = -1;
+  LevelMesh* levelMesh = nullptr;
+  Entity* levelEntity = nullptr;
+};
+
+ContactWatchTables& Contacts();
+ContactCurrentState& CurrentContact();
+void ClearContactTables();  // frees every list and record, clears the flags
+
+int ContactBeginCallback(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1);
+int ContactProcessCallback(const NewtonMaterial* material, const NewtonContact* contact);
+void ContactEndCallback(const NewtonMaterial* material);
+
+// The library-wide count of level-mesh collision builds.
+int& LevelMeshBuildCounter();
+
+}  // namespace scene
+
+#endif
