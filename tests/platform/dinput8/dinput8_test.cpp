@@ -2,6 +2,8 @@
 #include <dinput.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -161,15 +163,31 @@ TEST_F(DInputOffscreen, DeviceProtocolChecksFormatWindowAndSize) {
     EXPECT_EQ(kb->Release(), 0u);
 }
 
-TEST_F(DInputOffscreen, ForegroundDeviceWithoutFocusDoesNotAcquire) {
-    // SDL's offscreen windows never hold the input focus.
-    ASSERT_FALSE(Win32_WindowHasFocus(window.hwnd));
+TEST_F(DInputOffscreen, ForegroundDeviceFollowsTheActiveWindow) {
+    // Without a desktop, the window the layer activated last holds the focus.
+    ASSERT_TRUE(Win32_WindowHasFocus(window.hwnd));
     IDirectInputDevice8A* kb = di.Make(GUID_SysKeyboard, c_dfDIKeyboard, window.hwnd,
                                        DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(kb, nullptr);
-    EXPECT_EQ(kb->Acquire(), DIERR_OTHERAPPHASPRIO);
+    ASSERT_EQ(kb->Acquire(), DI_OK);
     BYTE keys[256];
-    EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_NOTACQUIRED);
+    std::fill(std::begin(keys), std::end(keys), 0xFF);
+    ASSERT_EQ(kb->GetDeviceState(sizeof keys, keys), DI_OK);
+    for (BYTE k : keys) EXPECT_EQ(k, 0);  // no key is down
+
+    {
+        // Another window takes the focus: the first read after says the input was lost,
+        // later reads that the device is not acquired.
+        TestWindow other("DInputOffscreenOther");
+        ASSERT_FALSE(Win32_WindowHasFocus(window.hwnd));
+        EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_INPUTLOST);
+        EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_NOTACQUIRED);
+        EXPECT_EQ(kb->Acquire(), DIERR_OTHERAPPHASPRIO);
+        ShowWindow(window.hwnd, SW_SHOW);  // activates the first window again
+    }
+    ASSERT_TRUE(Win32_WindowHasFocus(window.hwnd));
+    EXPECT_EQ(kb->Acquire(), DI_OK);
+    EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DI_OK);
     kb->Release();
 }
 
