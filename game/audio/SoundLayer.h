@@ -11,10 +11,10 @@
 // channel it played on back. A handle whose channel has ended, or a null one,
 // is harmless: every operation on it gives kSoundLibraryError.
 //
-// Ownership: a player owns the sounds it makes, one per channel variable it has
-// played on. A new play on a variable releases the sound that variable played
-// before, so repeated plays hold no more than one sound per variable (and no
-// more than one open file per streamed variable).
+// Ownership: a player owns the sounds it makes. A new play on a channel
+// variable releases the sound that variable played before, and a sound whose
+// play has ended is released at the player's next play, so repeated plays hold
+// no more than one sound (and, streamed, one open file) per variable.
 //
 // All calls come from the game's one thread; the library feeds its streams on
 // its own thread, so music goes on while nothing calls UpdateListener.
@@ -76,7 +76,7 @@ class SoundSystem {
 class SoundPlayer {
  public:
   SoundPlayer();
-  ~SoundPlayer();  // ReleaseIfLoaded
+  ~SoundPlayer();  // releases whatever the player still holds
   SoundPlayer(const SoundPlayer&) = delete;
   SoundPlayer& operator=(const SoundPlayer&) = delete;
 
@@ -108,22 +108,24 @@ class SoundPlayer {
   // Release, only when the last play went through (loaded is set).
   void ReleaseIfLoaded();
 
-  // The number of sounds the player holds now.
+  // The number of sounds the player holds now: one per channel variable
+  // whose play goes on, plus free-channel plays that go on.
   size_t HeldSounds() const { return held_.size(); }
 
   FMOD::Sound* sound = nullptr;  // the sound the player made last, while it holds it
   bool loaded = false;           // the last play went through completely
+  int lastLibraryResult = 0;     // the library's FMOD_RESULT of the last failed play (0 when none)
 
  private:
   struct Held {
     FMOD::Channel** variable;  // the caller's channel variable; null for a free-channel play
-    FMOD::Channel* channel;    // the channel a free-channel play got
+    FMOD::Channel* channel;    // the channel the play got
     FMOD::Sound* sound;
   };
   int32_t Play(FMOD::Channel** channel, const char* file, bool is3D, bool stream, bool loop, bool start,
                const float* positionAndVelocity);
-  void ReleaseHeld(size_t index);
-  void ReapFreePlays();
+  bool ReleaseHeld(size_t index);
+  void ReapEndedPlays();
 
   std::vector<Held> held_;
   SoundPlayer* prev_ = nullptr;  // every player, so that Shutdown can release them

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <lame/lame.h>
+#include <malloc.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ int OpenFileCount() {
 }
 
 long ResidentKiB() {
+  malloc_trim(0);  // memory freed earlier would otherwise hide new growth
   long pages = 0, resident = 0;
   FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return -1;

@@ -61,7 +61,7 @@ bool ReadWav(const std::string& path, Recording* out);
 
 // Open file descriptors of this process.
 int OpenFileCount();
-// Resident memory of this process in KiB.
+// Resident memory of this process in KiB, after handing freed memory back.
 long ResidentKiB();
 
 }  // namespace audiotest
