@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <SimpleIni.h>
 
 UserSettingsRecord UserSettings;
@@ -36,7 +38,11 @@ uint32_t SizeOr(const char* text, uint32_t fallback) {
 void ReadSettings(const char* path) {
   CSimpleIniA ini(false, false, false);
   if (std::FILE* file = std::fopen(path, "rb")) {
-    ini.LoadFile(file);  // a damaged file leaves whatever was read; every missing key gets its default
+    // Only a regular file has a size to read: a folder or a device by that
+    // name gives the defaults.
+    struct stat st {};
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
+      ini.LoadFile(file);  // a damaged file leaves whatever was read; every missing key gets its default
     std::fclose(file);
   }
 

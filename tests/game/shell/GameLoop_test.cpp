@@ -505,6 +505,7 @@ class RunGameTest : public ::testing::Test {
     GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
   }
   void TearDown() override {
+    if (GameHolder) ShutDown();  // what the early returns leave for the process's end
     ResetShellState();
     DrainQueue();
   }

@@ -25,7 +25,11 @@ class LoaderTest : public ::testing::Test {
     ASSERT_TRUE(RendererLoader::CreateHolder(&holder));
   }
   void TearDown() override {
-    delete holder;
+    if (holder) {
+      RendererLoader::ReleaseRenderer(holder);
+      delete holder->renderer;  // left by a library without the destroy export
+      delete holder;
+    }
     GameHolder = nullptr;
   }
   // Runs Load and returns what it wrote to standard error.
@@ -141,8 +145,10 @@ TEST_F(LoaderTest, MissingDestroyExportIsSkipped) {
   FakeBackEndState* fixture = FixtureState(holder->module);
   RendererLoader::ReleaseRenderer(holder);  // no export: nothing to call, no crash
   EXPECT_EQ(fixture->renderersAlive, 1);
+  Renderer* left = holder->renderer;
   RendererLoader::DestroyHolder(&holder);
   EXPECT_EQ(holder, nullptr);
+  delete left;
 }
 
 // ---------------------------------------------------------------------------
