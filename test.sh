@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: SDL's
-# offscreen video driver and OpenAL's null device.
+# offscreen video driver and OpenAL's null device. Then the same unit and
+# integration tests in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded number of
+# runs each.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_DIR=${BUILD_DIR:-$here/build}
@@ -8,4 +11,24 @@ export BUILD_DIR=${BUILD_DIR:-$here/build}
 
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 jobs=$(nproc)
+
+echo "== Tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs"
+
+if [ "${BRAKKA_SKIP_SANITIZERS:-0}" != 1 ]; then
+  echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  asan_dir=${ASAN_BUILD_DIR:-$here/build-asan}
+  cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BENCH=OFF >/dev/null
+  cmake --build "$asan_dir" -j"$jobs"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$here/scripts/asan.supp"
+  export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" -LE end_to_end
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+fi
+
+if [ -x "$here/fuzz/run_fuzzers.sh" ] && [ "${BRAKKA_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== Fuzz targets"
+  "$here/fuzz/run_fuzzers.sh"
+fi
+echo "== All tests passed"
