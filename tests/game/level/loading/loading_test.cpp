@@ -206,7 +206,7 @@ TEST_F(Loading, ARideStillUnderWayEndsBeforeTheOldLevelGoes) {
     EXPECT_EQ(Fake(carMesh)->physicsMode, PhysicsDynamic);
     while (!LoadLevelStep(kLevel, kMusic)) {
     }
-    EXPECT_FALSE(fakes.scene.Alive(carMesh));
+    EXPECT_EQ(fakes.scene.destroyed.count(carMesh), 1u);
 }
 
 TEST_F(Loading, RepeatedLoadsKeepNothingOfThePreviousLevel) {
