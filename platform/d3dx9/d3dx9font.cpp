@@ -86,44 +86,41 @@ public:
         pt_ = pt;
 
         // The vertical resolution that makes the cell height (ascent + descent) the one asked for:
-        // the largest whose height does not exceed it.
+        // the largest whose height does not exceed it. Sizes FreeType refuses (below a pixel)
+        // count as height 0.
         if (cell > 0) {
-            int lo = 1, hi = 1000;
-            if (HeightAt(lo) > cell) {
-                hi = lo;
-            } else {
-                while (lo < hi) {
-                    int mid = (lo + hi + 1) / 2;
-                    if (HeightAt(mid) <= cell)
-                        lo = mid;
-                    else
-                        hi = mid - 1;
-                }
-            }
-            vdpi_ = lo;
-        }
-        SetSize();
-        // The horizontal resolution that makes "x" as wide as the width asked for.
-        if (width > 0 && TTF_GlyphIsProvided32(font_, 'x')) {
-            int lo = 1, hi = 4000;
+            int lo = 1, hi = 2000;
             while (lo < hi) {
                 int mid = (lo + hi + 1) / 2;
-                hdpi_ = mid;
-                SetSize();
-                if (AdvanceOf('x') <= static_cast<int>(width))
+                if (HeightAt(mid) <= cell)
                     lo = mid;
                 else
                     hi = mid - 1;
             }
-            hdpi_ = lo;
+            vdpi_ = lo;
+        }
+        if (!SetSize()) {
+            vdpi_ = 72;
+            if (!SetSize()) return false;
+        }
+        // The horizontal resolution that makes "x" as wide as the width asked for.
+        if (width > 0 && TTF_GlyphIsProvided32(font_, 'x')) {
+            const int target = static_cast<int>(std::min<UINT>(width, 100000));
+            int lo = 1, hi = 20000;
+            while (lo < hi) {
+                int mid = (lo + hi + 1) / 2;
+                if (XAdvanceAt(mid) <= target)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
             // Take the neighbour above when it comes closer.
-            SetSize();
-            int below = AdvanceOf('x');
-            hdpi_ = lo + 1;
-            SetSize();
-            int above = AdvanceOf('x');
-            if (above - static_cast<int>(width) >= static_cast<int>(width) - below) hdpi_ = lo;
-            SetSize();
+            const int below = XAdvanceAt(lo), above = XAdvanceAt(lo + 1);
+            hdpi_ = (above - target < target - below) ? lo + 1 : lo;
+            if (!SetSize()) {
+                hdpi_ = 72;
+                if (!SetSize()) return false;
+            }
         }
         lineHeight_ = cell > 0 ? cell : TTF_FontHeight(font_);
         for (int c = 0; c < 256; ++c) advance_[c] = c < 0x20 ? 0 : AdvanceOf(static_cast<Uint32>(c));
@@ -221,11 +218,17 @@ private:
         device_->Release();
     }
 
+    // Cell height at a vertical resolution; 0 when FreeType refuses the size.
     int HeightAt(int vdpi) {
-        TTF_SetFontSizeDPI(font_, pt_, hdpi_, vdpi);
+        if (TTF_SetFontSizeDPI(font_, pt_, hdpi_, vdpi) != 0) return 0;
         return TTF_FontHeight(font_);
     }
-    void SetSize() { TTF_SetFontSizeDPI(font_, pt_, hdpi_, vdpi_); }
+    // Advance of "x" at a horizontal resolution; 0 when FreeType refuses the size.
+    int XAdvanceAt(int hdpi) {
+        if (TTF_SetFontSizeDPI(font_, pt_, hdpi, vdpi_) != 0) return 0;
+        return AdvanceOf('x');
+    }
+    bool SetSize() { return TTF_SetFontSizeDPI(font_, pt_, hdpi_, vdpi_) == 0; }
     int AdvanceOf(Uint32 c) {
         int minx, maxx, miny, maxy, advance = 0;
         if (TTF_GlyphMetrics32(font_, c, &minx, &maxx, &miny, &maxy, &advance) != 0) return 0;

@@ -67,8 +67,9 @@ public:
 
     HRESULT Acquire() override {
         if (!hasFormat_) return DIERR_INVALIDPARAM;
-        if (acquired_) return DI_NOEFFECT;
         Win32_PumpEvents();
+        CheckFocus();
+        if (acquired_) return DI_NOEFFECT;
         if (foreground_ && !Win32_WindowHasFocus(window_)) return DIERR_OTHERAPPHASPRIO;
         acquired_ = true;
         lost_ = false;
@@ -96,10 +97,7 @@ public:
         const DWORD size = kind_ == Kind::Keyboard ? c_dfDIKeyboard.dwDataSize : c_dfDIMouse.dwDataSize;
         if (cbData != size) return DIERR_INVALIDPARAM;
         Win32_PumpEvents();
-        if (acquired_ && foreground_ && !Win32_WindowHasFocus(window_)) {
-            Drop();
-            lost_ = true;
-        }
+        CheckFocus();
         if (!acquired_) {
             if (lost_) {
                 lost_ = false;
@@ -118,6 +116,14 @@ private:
     ~Device() override {
         if (acquired_) Drop();
         if (observer_) Win32_RemoveEventObserver(observer_);
+    }
+
+    // A foreground device loses its acquisition with the window's focus.
+    void CheckFocus() {
+        if (acquired_ && foreground_ && !Win32_WindowHasFocus(window_)) {
+            Drop();
+            lost_ = true;
+        }
     }
 
     void Drop() {
@@ -157,6 +163,7 @@ private:
 
     static void Observe(const SDL_Event& event, void* user) {
         Device* self = static_cast<Device*>(user);
+        self->CheckFocus();  // input that arrives after the focus went is not ours
         if (!self->acquired_) return;
         switch (event.type) {
         case SDL_MOUSEMOTION:

@@ -209,3 +209,47 @@ TEST_F(D3DXFont, DrawsAgainAfterLostAndResetAndKeepsDeviceStates) {
     device_->GetTexture(0, &tex);
     EXPECT_EQ(tex, nullptr);
 }
+
+TEST_F(D3DXFont, HeightIsTheCellAndWidthTheAverageCharacter) {
+    // Width 14: "x" is 14 pixels wide and four of them 56.
+    RECT r{0, 0, 0, 0};
+    font_->DrawTextA(nullptr, "x", -1, &r, DT_CALCRECT, 0);
+    EXPECT_EQ(r.right, 14);
+    RECT four{0, 0, 0, 0};
+    font_->DrawTextA(nullptr, "xxxx", -1, &four, DT_CALCRECT, 0);
+    EXPECT_EQ(four.right, 56);
+
+    // Height 24: a bar, which runs from the ascender to the descender, fills most of the
+    // 24-row cell and stays inside it.
+    auto px = Draw("|", RECT{50, 40, 100, 100}, DT_NOCLIP, 0xFFFFFFFF);
+    Ink ink = FindInk(px, kWidth, {0, 0, 0, 255});
+    EXPECT_GE(ink.top, 40);
+    EXPECT_LT(ink.bottom, 64);
+    EXPECT_GE(ink.bottom - ink.top + 1, 18);
+
+    struct Case {
+        INT height;
+        UINT width;
+        int lineMin, lineMax;
+    };
+    const Case cases[] = {
+        {16, 0, 16, 16},  // cell height, the face's own proportions
+        {40, 0, 40, 40},
+        {-20, 0, 21, 26},  // character height 20: the cell is taller
+        {0, 0, 14, 22},    // a default size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        ID3DXFont* f = nullptr;
+        ASSERT_EQ(D3DXCreateFontA(device_, c.height, c.width, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET,
+                                  OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Verdana", &f),
+                  D3D_OK);
+        RECT two{0, 0, 0, 0};
+        const INT h = f->DrawTextA(nullptr, "ab\ncd", -1, &two, DT_CALCRECT, 0);
+        EXPECT_EQ(h % 2, 0);
+        EXPECT_GE(h / 2, c.lineMin);
+        EXPECT_LE(h / 2, c.lineMax);
+        EXPECT_EQ(two.bottom, h);
+        f->Release();
+    }
+}

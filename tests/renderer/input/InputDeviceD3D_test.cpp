@@ -1,0 +1,195 @@
+// The back end's input device: made by the renderer, on the renderer's window, through the
+// DirectInput stand-in. Offscreen, the activated window holds the focus and mouse events are
+// pushed into SDL; under Xvfb, xdotool gives real keys and motion.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "InputDeviceD3D.h"
+#include "RendererD3D.h"
+#include "platform/dinput8/XvfbChild.h"
+#include "win32_sdl.h"
+
+namespace {
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+HWND MakeWindow(const char* title) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "InputDeviceTestClass";
+        registered = RegisterClassExA(&wc) != 0;
+    }
+    HWND hwnd = CreateWindowExA(0, "InputDeviceTestClass", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    return hwnd;
+}
+
+void PushMotion(int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    SDL_PushEvent(&e);
+}
+
+void PushButton(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+// A renderer (not initialised: the input device needs only its window) and its input device.
+struct Rig {
+    explicit Rig(HWND window) : renderer(new RendererD3D(nullptr)) {
+        renderer->SetWindowHandle(window);
+        EXPECT_EQ(renderer->CreateInput(), 1);
+        input = renderer->InputObject;
+    }
+    ~Rig() {
+        renderer->DestroyInput();
+        EXPECT_EQ(renderer->InputObject, nullptr);
+    }
+    std::unique_ptr<RendererD3D> renderer;
+    InputDevice* input = nullptr;
+};
+
+}  // namespace
+
+TEST(InputDevice, NewDeviceHasEverythingUpAndRefusesCodesOutOfRange) {
+    Rig rig(nullptr);
+    ASSERT_NE(rig.input, nullptr);
+    EXPECT_EQ(rig.input->MouseX, 0);
+    EXPECT_EQ(rig.input->MouseY, 0);
+    EXPECT_EQ(rig.input->MouseDeltaX, 0);
+    EXPECT_EQ(rig.input->MouseDeltaY, 0);
+    for (int key : {INT_MIN, -1, 0, 0x01, 0x10, 0xCB, 255, 256, 1000, INT_MAX}) {
+        EXPECT_FALSE(rig.input->IsKeyDown(key)) << key;
+        EXPECT_TRUE(rig.input->IsKeyUp(key)) << key;
+    }
+    for (int button : {INT_MIN, -1, 0, 1, 3, 4, INT_MAX}) {
+        EXPECT_FALSE(rig.input->IsButtonDown(button)) << button;
+        EXPECT_TRUE(rig.input->IsButtonUp(button)) << button;
+    }
+    // Out-of-range codes read as up even when every byte of the state is set.
+    auto* d = static_cast<InputDeviceD3D*>(rig.input);
+    for (uint8_t& b : d->keyState) b = 0x80;
+    for (uint8_t& b : d->mouseState.rgbButtons) b = 0x80;
+    EXPECT_TRUE(rig.input->IsKeyDown(255));
+    EXPECT_FALSE(rig.input->IsKeyDown(256));
+    EXPECT_TRUE(rig.input->IsKeyUp(-1));
+    EXPECT_TRUE(rig.input->IsButtonDown(3));
+    EXPECT_FALSE(rig.input->IsButtonDown(4));
+    EXPECT_TRUE(rig.input->IsButtonUp(-1));
+    // Polling before a successful initialisation fails and changes nothing.
+    EXPECT_FALSE(rig.input->Poll());
+    EXPECT_TRUE(rig.input->Acquire());
+}
+
+TEST(InputDevice, InitializeNeedsTheRenderersWindow) {
+    Rig rig(nullptr);
+    EXPECT_EQ(rig.input->Initialize(), 0);
+    EXPECT_FALSE(rig.input->Poll());
+}
+
+TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
+    HWND window = MakeWindow("InputDeviceMouse");
+    ASSERT_NE(window, nullptr);
+    {
+        Rig rig(window);
+        ASSERT_EQ(rig.input->Initialize(), 1);
+        ASSERT_TRUE(rig.input->Poll());
+
+        PushMotion(3, -2);
+        PushButton(SDL_BUTTON_LEFT, true);
+        ASSERT_TRUE(rig.input->Poll());
+        EXPECT_TRUE(rig.input->IsButtonDown(0));
+        EXPECT_TRUE(rig.input->IsButtonUp(1));
+        PushMotion(1, 5);
+        PushButton(SDL_BUTTON_LEFT, false);
+        PushButton(SDL_BUTTON_RIGHT, true);
+        ASSERT_TRUE(rig.input->Poll());
+        EXPECT_EQ(rig.input->MouseX, 4);
+        EXPECT_EQ(rig.input->MouseY, 3);
+        EXPECT_EQ(rig.input->MouseDeltaX, 1);
+        EXPECT_EQ(rig.input->MouseDeltaY, 5);
+        EXPECT_TRUE(rig.input->IsButtonUp(0));
+        EXPECT_TRUE(rig.input->IsButtonDown(1));
+
+        // Another window takes the focus: the poll fails and the mouse members stay.
+        HWND other = MakeWindow("InputDeviceOther");
+        PushMotion(50, 50);
+        EXPECT_FALSE(rig.input->Poll());
+        EXPECT_FALSE(rig.input->Poll());
+        EXPECT_TRUE(rig.input->Acquire());  // reports true even when it cannot acquire
+        EXPECT_FALSE(rig.input->Poll());
+        EXPECT_EQ(rig.input->MouseX, 4);
+        EXPECT_EQ(rig.input->MouseY, 3);
+        EXPECT_EQ(rig.input->MouseDeltaX, 1);
+        EXPECT_EQ(rig.input->MouseDeltaY, 5);
+
+        // Focus back, acquired again: polls work and movement while away is not counted.
+        DestroyWindow(other);
+        ShowWindow(window, SW_SHOW);
+        EXPECT_TRUE(rig.input->Acquire());
+        ASSERT_TRUE(rig.input->Poll());
+        EXPECT_EQ(rig.input->MouseDeltaX, 0);
+        EXPECT_EQ(rig.input->MouseX, 4);
+    }
+    DestroyWindow(window);
+}
+
+TEST(InputDevice, KeyHeldThroughXdotoolReadsDownAfterAPoll) {
+    XVFB_TEST_BODY_OR_RUN();
+    HWND window = MakeWindow("InputDeviceKeys");
+    ASSERT_NE(window, nullptr);
+    const std::string wid = xvfb::WindowId("InputDeviceKeys");
+    ASSERT_TRUE(xvfb::Focus(wid));
+    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return Win32_WindowHasFocus(window); }));
+    Rig rig(window);
+    ASSERT_EQ(rig.input->Initialize(), 1);
+    ASSERT_TRUE(rig.input->Poll());
+    EXPECT_TRUE(rig.input->IsKeyUp(0x11));
+
+    // The game's named controls, each held, polled, and let go.
+    struct Key {
+        const char* name;
+        int code;
+    };
+    const Key keys[] = {{"w", 0x11}, {"Escape", 0x01}, {"Left", 0xCB}, {"Right", 0xCD}, {"space", 0x39},
+                        {"Return", 0x1C}, {"q", 0x10}};
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(xvfb::Run(std::string("xdotool keydown ") + k.name), 0);
+        xvfb::Run("sleep 0.1");
+        EXPECT_TRUE(xvfb::WaitFor([&] { return rig.input->Poll() && rig.input->IsKeyDown(k.code); }));
+        EXPECT_FALSE(rig.input->IsKeyUp(k.code));
+        ASSERT_EQ(xvfb::Run(std::string("xdotool keyup ") + k.name), 0);
+        EXPECT_TRUE(xvfb::WaitFor([&] { return rig.input->Poll() && rig.input->IsKeyUp(k.code); }));
+    }
+
+    // Mouse look during play: cursor hidden, relative motion unaccelerated.
+    ShowCursor(FALSE);
+    ASSERT_TRUE(rig.input->Poll());
+    const int startX = rig.input->MouseX, startY = rig.input->MouseY;
+    ASSERT_EQ(xvfb::Run("xdotool mousemove_relative -- 3 -2"), 0);
+    EXPECT_TRUE(xvfb::WaitFor([&] { return rig.input->Poll() && rig.input->MouseDeltaX != 0; }));
+    EXPECT_EQ(rig.input->MouseDeltaX, 3);
+    EXPECT_EQ(rig.input->MouseDeltaY, -2);
+    ASSERT_EQ(xvfb::Run("xdotool mousemove_relative -- 1 5"), 0);
+    EXPECT_TRUE(xvfb::WaitFor([&] { return rig.input->Poll() && rig.input->MouseDeltaX != 0; }));
+    EXPECT_EQ(rig.input->MouseDeltaX, 1);
+    EXPECT_EQ(rig.input->MouseDeltaY, 5);
+    EXPECT_EQ(rig.input->MouseX - startX, 4);
+    EXPECT_EQ(rig.input->MouseY - startY, 3);
+    ShowCursor(TRUE);
+}
