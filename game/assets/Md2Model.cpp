@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t U32(const uint8_t* p) {
@@ -30,6 +34,41 @@ bool TableFits(int32_t offset, int32_t count, uint64_t recordBytes, size_t size)
 }
 
 constexpr float kTexCoordScale = 0.00390625f;  // 1/256 whatever the skin size
+
+// Frame vertices (x, y, z and a normal index, one byte each) to scene axes:
+// (x*sx + tx, z*sz + tz, -(y*sy + ty)). The file's third axis is the vertical
+// y, its second, negated, the scene's z. Four vertices at a time with SSE2
+// where there is one (the results are the same as one by one).
+void ConvertFrameVertices(const uint8_t* v, int32_t count, float sx, float sy, float sz, float tx, float ty,
+                          float tz, Vec3* out) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_setr_ps(sx, sy, sz, 0.0f);
+    const __m128 shift = _mm_setr_ps(tx, ty, tz, 0.0f);
+    const __m128 negateZ = _mm_castsi128_ps(_mm_setr_epi32(0, 0, static_cast<int>(0x80000000u), 0));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4, v += 16) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i lo = _mm_unpacklo_epi8(raw, zero), hi = _mm_unpackhi_epi8(raw, zero);
+        // One vertex each: (x, z, -y, -) in scene axes.
+        auto convert = [&](__m128i bytes) {
+            __m128 f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(bytes), scale), shift);
+            return _mm_xor_ps(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 2, 0)), negateZ);
+        };
+        const __m128 a = convert(_mm_unpacklo_epi16(lo, zero)), b = convert(_mm_unpackhi_epi16(lo, zero));
+        const __m128 c = convert(_mm_unpacklo_epi16(hi, zero)), d = convert(_mm_unpackhi_epi16(hi, zero));
+        // Four vertices packed into twelve floats.
+        const __m128 ab = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 2, 2));  // (a2, a2, b0, b0)
+        const __m128 cd = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 2, 2));  // (c2, c2, d0, d0)
+        float* o = &out[i].x;
+        _mm_storeu_ps(o, _mm_shuffle_ps(a, ab, _MM_SHUFFLE(2, 0, 1, 0)));      // a0 a1 a2 b0
+        _mm_storeu_ps(o + 4, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 2, 1)));   // b1 b2 c0 c1
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(cd, d, _MM_SHUFFLE(2, 1, 2, 0)));  // c2 d0 d1 d2
+    }
+#endif
+    for (; i < count; ++i, v += kMD2FrameVertexBytes)
+        out[i] = Vec3{v[0] * sx + tx, v[2] * sz + tz, -(v[1] * sy + ty)};
+}
 
 }  // namespace
 
@@ -130,12 +169,8 @@ bool ModelMD2::LoadFromMemory(const uint8_t* data, size_t size) {
         std::memcpy(frame.name, record + 24, 16);
         frame.name[16] = '\0';
         frame.positions.resize(h.vertexCount);
-        const uint8_t* v = record + kMD2FrameHeaderBytes;
-        for (int32_t i = 0; i < h.vertexCount; ++i, v += kMD2FrameVertexBytes) {
-            // File x, y, z to scene axes: the file's third axis is the vertical
-            // y, its second, negated, the scene's z.
-            frame.positions[i] = Vec3{v[0] * sx + tx, v[2] * sz + tz, -(v[1] * sy + ty)};
-        }
+        ConvertFrameVertices(record + kMD2FrameHeaderBytes, h.vertexCount, sx, sy, sz, tx, ty, tz,
+                             frame.positions.data());
     }
     header = h;
     return true;

@@ -23,7 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QuorvelRenderer.h"
@@ -66,9 +69,32 @@ struct MD2TexCoord {
     float u, v;
 };
 
+// An allocator whose resize leaves new elements default-initialised (for
+// Vec3: unset), so that arrays the reader fills at once are not zeroed first.
+template <class T>
+struct FillLaterAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    FillLaterAllocator() = default;
+    template <class U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PositionArray = std::vector<Vec3, FillLaterAllocator<Vec3>>;
+
 struct MD2Frame {
-    char name[17] = {};          // the stored 16 bytes, always NUL-terminated
-    std::vector<Vec3> positions;  // vertexCount positions in scene axes
+    char name[17] = {};       // the stored 16 bytes, always NUL-terminated
+    PositionArray positions;  // vertexCount positions in scene axes
 };
 
 // Sizes in the file.

@@ -143,6 +143,30 @@ TEST(ModelMD2, ConvertsPositionsAndTextureCoordinates) {
     EXPECT_STREQ(m.frames[0].name, "run1");
 }
 
+// Frames are converted several vertices at a time; every vertex, the ones
+// of the last short group too, must come out as the formula gives it.
+TEST(ModelMD2, ConvertsEveryVertexExactly) {
+    Md2Spec s;
+    std::vector<V3> frame;
+    for (int i = 0; i < 11; ++i) frame.push_back({float((i * 37) % 256), float((i * 91 + 255) % 256), float(i * 23)});
+    s.frames = {frame, frame};
+    s.scale[0] = 0.37f, s.scale[1] = -1.25f, s.scale[2] = 3.5f;
+    s.translate[0] = -7.5f, s.translate[1] = 0.125f, s.translate[2] = 19.0f;
+    s.texCoords = {{0, 0}};
+    s.triangles = {{0, 1, 10, 0, 0, 0}};
+    ModelMD2 m;
+    ASSERT_TRUE(Load(m, MakeMd2(s))) << m.Error();
+    for (const MD2Frame& f : m.frames) {
+        ASSERT_EQ(f.positions.size(), frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const float x = frame[i].x, y = frame[i].y, z = frame[i].z;
+            EXPECT_EQ(f.positions[i].x, x * s.scale[0] + s.translate[0]) << i;
+            EXPECT_EQ(f.positions[i].y, z * s.scale[2] + s.translate[2]) << i;
+            EXPECT_EQ(f.positions[i].z, -(y * s.scale[1] + s.translate[1])) << i;
+        }
+    }
+}
+
 TEST(ModelMD2, FrameNameIsReadWithinItsSixteenBytes) {
     Md2Spec s = TetraSpec();
     s.frameName = "abcdefghijklmnopqrstuvwxyz";
