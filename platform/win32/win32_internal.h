@@ -1,5 +1,11 @@
 // State shared by the Win32 layer's source files. Everything runs on the
 // program's one thread.
+//
+// The layer is linked into the program and, as a static library, into the
+// back end too, so one process may hold several copies of this code. They
+// share one State, as Win32 keeps one window list per process: the first copy
+// to need it publishes the address of its own through an SDL hint (SDL is one
+// shared library), and every copy works on the published one.
 #ifndef PLATFORM_WIN32_WIN32_INTERNAL_H
 #define PLATFORM_WIN32_WIN32_INTERNAL_H
 
@@ -9,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "win32_sdl.h"
 #include "windows.h"
 
 namespace win32 {
@@ -36,6 +44,14 @@ struct State {
     std::uintptr_t nextHandle = 0x1000;
     HWND activeWindow = nullptr;
     bool videoStarted = false;
+    struct Observer {
+        int id;
+        Win32_EventObserver fn;
+        void* user;
+    };
+    std::vector<Observer> observers;
+    int nextObserverId = 1;
+    int cursorCounter = 0;  // ShowCursor's display counter
 };
 
 State& state();

@@ -26,8 +26,6 @@ bool canShowDialog() {
     return (x11 && x11[0]) || (wayland && wayland[0]);
 }
 
-int cursorCounter = 0;
-
 // Stand-ins for the system's arrow cursor and stock brushes: distinct,
 // never dereferenced addresses.
 char stockObjects[32];
@@ -65,9 +63,10 @@ VOID WINAPI Sleep(DWORD milliseconds) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    cursorCounter += show ? 1 : -1;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return cursorCounter;
+    int& counter = win32::state().cursorCounter;
+    counter += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(counter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return counter;
 }
 
 BOOL WINAPI SetCursorPos(int x, int y) {

@@ -7,16 +7,7 @@
 namespace win32 {
 namespace {
 
-struct Observer {
-    int id;
-    Win32_EventObserver fn;
-    void* user;
-};
-
-std::vector<Observer>& observers() {
-    static std::vector<Observer> list;
-    return list;
-}
+std::vector<State::Observer>& observers() { return state().observers; }
 
 HWND handleOf(Uint32 windowId) {
     return Win32_GetWindowFromSDL(SDL_GetWindowFromID(windowId));
@@ -38,8 +29,8 @@ WPARAM mouseKeys(Uint32 buttons) {
 
 void notify(const SDL_Event& event) {
     // Copy: an observer may remove itself.
-    std::vector<Observer> list = observers();
-    for (const Observer& o : list) o.fn(event, o.user);
+    std::vector<State::Observer> list = observers();
+    for (const State::Observer& o : list) o.fn(event, o.user);
 }
 
 }  // namespace
@@ -205,10 +196,11 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 int Win32_AddEventObserver(Win32_EventObserver observer, void* user) {
-    static int nextId = 1;
     if (!observer) return 0;
-    observers().push_back({nextId, observer, user});
-    return nextId++;
+    State& s = state();
+    const int id = s.nextObserverId++;
+    s.observers.push_back({id, observer, user});
+    return id;
 }
 
 void Win32_RemoveEventObserver(int id) {

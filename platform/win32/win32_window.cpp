@@ -1,4 +1,6 @@
 // Window classes and windows over SDL windows.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +10,32 @@
 
 namespace win32 {
 
+namespace {
+constexpr const char* kStateHint = "BRAKKA_WIN32_STATE";
+}
+
 State& state() {
-    static State s;
-    return s;
+    static State own;
+    static char cachedHint[64] = "";
+    static State* cached = nullptr;
+    const char* hint = SDL_GetHint(kStateHint);
+    if (hint && cached && std::strcmp(hint, cachedHint) == 0) return *cached;
+    if (hint) {
+        long pid = 0;
+        void* address = nullptr;
+        // The process id keeps a value inherited from elsewhere from being used.
+        if (std::sscanf(hint, "%ld:%p", &pid, &address) == 2 && pid == static_cast<long>(getpid()) && address) {
+            std::snprintf(cachedHint, sizeof cachedHint, "%s", hint);
+            cached = static_cast<State*>(address);
+            return *cached;
+        }
+    }
+    char value[64];
+    std::snprintf(value, sizeof value, "%ld:%p", static_cast<long>(getpid()), static_cast<void*>(&own));
+    SDL_SetHintWithPriority(kStateHint, value, SDL_HINT_OVERRIDE);
+    std::snprintf(cachedHint, sizeof cachedHint, "%s", value);
+    cached = &own;
+    return own;
 }
 
 std::string lower(const char* text) {

@@ -424,3 +424,28 @@ TEST_F(Win32Test, FocusFollowsActivationWithoutADesktop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Win32Test, AnotherCopyOfTheLayerSeesTheSameWindows) {
+  HWND w = Make("Brakka");
+  ASSERT_NE(w, nullptr);
+  HMODULE copy = LoadLibraryA(WIN32_SECOND_COPY);
+  ASSERT_NE(copy, nullptr) << Win32_LastLoadError();
+  auto address = reinterpret_cast<void* (*)()>(GetProcAddress(copy, "SecondCopyFindAddress"));
+  auto find = reinterpret_cast<HWND (*)(const char*, const char*)>(GetProcAddress(copy, "SecondCopyFind"));
+  auto sdl = reinterpret_cast<SDL_Window* (*)(HWND)>(GetProcAddress(copy, "SecondCopySDLWindow"));
+  auto focus = reinterpret_cast<bool (*)(HWND)>(GetProcAddress(copy, "SecondCopyHasFocus"));
+  auto width = reinterpret_cast<LONG (*)(HWND)>(GetProcAddress(copy, "SecondCopyClientWidth"));
+  ASSERT_TRUE(address && find && sdl && focus && width);
+  ASSERT_NE(address(), reinterpret_cast<void*>(&FindWindowA));  // truly a second copy
+
+  EXPECT_EQ(find("TestClass", "Brakka"), w);
+  EXPECT_EQ(sdl(w), Win32_GetSDLWindow(w));
+  EXPECT_EQ(focus(w), Win32_WindowHasFocus(w));
+  EXPECT_EQ(width(w), 320);
+  DestroyWindow(w);
+  EXPECT_EQ(find("TestClass", "Brakka"), nullptr);
+}
+
+}  // namespace
