@@ -29,12 +29,8 @@ void Out(const btVector3& v, dFloat* o) {
 }
 
 void AddToWorld(NewtonBody* b) {
-  KitDynamicsWorld* dyn = b->world->dynamics;
-  if (b->isStatic) {
-    dyn->addRigidBody(b->rigid, btBroadphaseProxy::StaticFilter,
-                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-  } else {
-    dyn->addRigidBody(b->rigid);
+  b->world->dynamics->AddKitBody(b);
+  if (!b->isStatic) {
     b->rigid->forceActivationState(b->autoFreeze ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     b->rigid->setDeactivationTime(0);
   }
@@ -88,7 +84,7 @@ void DestroyJointNow(NewtonJoint* j) {
 void DestroyBodyNow(NewtonBody* b) {
   NewtonWorld* w = b->world;
   while (b->joints.size() > 0) DestroyJointNow(b->joints[b->joints.size() - 1]);
-  w->dynamics->removeRigidBody(b->rigid);
+  w->dynamics->RemoveKitBody(b);
   delete b->rigid;
   int slot = b->worldSlot;
   if (slot >= 0 && slot < w->bodies.size() && w->bodies[slot] == b) {
@@ -188,7 +184,7 @@ void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dF
   }
   const bool changes = makeStatic != b->isStatic;
   KitDynamicsWorld* dyn = b->world->dynamics;
-  if (changes) dyn->removeRigidBody(b->rigid);
+  if (changes) dyn->RemoveKitBody(b);
   b->isStatic = makeStatic;
   if (makeStatic) {
     b->rigid->setMassProps(0, btVector3(0, 0, 0));

@@ -17,6 +17,20 @@ constexpr btScalar kMaxMargin = 0.04f;
 
 bool Finite(btScalar v) { return std::isfinite(v); }
 
+// Every hull of the kit: exposes the cached local box (margin included once).
+class KitHullShape : public btConvexHullShape {
+ public:
+  BT_DECLARE_ALIGNED_ALLOCATOR();
+  // The box of the points (the cached box holds the margin once).
+  void LocalBox(btVector3& lo, btVector3& hi) const {
+    getCachedLocalAabb(lo, hi);
+    const btVector3 m(getMargin(), getMargin(), getMargin());
+    lo += m;
+    hi -= m;
+  }
+};
+
+
 // An ellipsoid given by its support mapping: the core ellipsoid (radii less
 // the margin) rounded by the margin. Exact along the axes; elsewhere the
 // rounding differs from the true surface by well under the margin.
@@ -105,6 +119,24 @@ class ModifierShape : public btConvexInternalShape {
     getAabbSlow(t, aabbMin, aabbMax);
   }
 
+  // The box of the wrapped shape itself: a hull's points without its rounding.
+  void ExactAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+    const bool hull = child_->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
+    for (int i = 0; i < 3; ++i) {
+      btVector3 axis(0, 0, 0);
+      axis[i] = 1;
+      for (int sign = -1; sign <= 1; sign += 2) {
+        btVector3 dir = t.getBasis().transpose() * (axis * btScalar(sign));
+        btVector3 d = linearT_ * dir;
+        if (d.length2() < SIMD_EPSILON * SIMD_EPSILON) d.setValue(1, 0, 0);
+        btVector3 local = hull ? child_->localGetSupportingVertexWithoutMargin(d) : child_->localGetSupportingVertex(d);
+        btVector3 p = t(linear_ * local + shift_);
+        if (sign < 0) aabbMin[i] = p[i];
+        else aabbMax[i] = p[i];
+      }
+    }
+  }
+
   void setMargin(btScalar) override { m_collisionMargin = 0; }
 
   void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
@@ -123,13 +155,6 @@ class ModifierShape : public btConvexInternalShape {
   btMatrix3x3 linear_;
   btMatrix3x3 linearT_;
   btVector3 shift_;
-};
-
-// Every hull of the kit: exposes the cached local box (margin included once).
-class KitHullShape : public btConvexHullShape {
- public:
-  BT_DECLARE_ALIGNED_ALLOCATOR();
-  void LocalBox(btVector3& lo, btVector3& hi) const { getCachedLocalAabb(lo, hi); }
 };
 
 // The margin of a small shape must stay well inside it.
@@ -226,6 +251,15 @@ void ExactAabb(const btCollisionShape* shape, const btTransform& t, btVector3& a
       btVector3 lo, hi;
       hull->LocalBox(lo, hi);
       btTransformAabb(lo, hi, 0, t, aabbMin, aabbMax);
+      return;
+    }
+    case CUSTOM_CONVEX_SHAPE_TYPE: {
+      const NewtonCollision* c = static_cast<const NewtonCollision*>(shape->getUserPointer());
+      if (c && c->kind == ShapeKind::Modifier) {
+        static_cast<const ModifierShape*>(shape)->ExactAabb(t, aabbMin, aabbMax);
+        return;
+      }
+      shape->getAabb(t, aabbMin, aabbMax);
       return;
     }
     case COMPOUND_SHAPE_PROXYTYPE: {
@@ -369,18 +403,13 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
 
   KitHullShape* hull = nullptr;
   try {
-    // Faces move inward by the margin, so the rounded hull keeps the points'
-    // own extents.
     btConvexHullComputer computer;
-    btScalar wanted = std::min(kMaxMargin, std::min(off, best / ab.length()) * btScalar(0.1));
-    btScalar shrink = computer.compute(vertexCloud, strideInBytes, count, wanted, btScalar(0.25));
-    if (shrink < 0 || computer.vertices.size() < 4) {
-      shrink = computer.compute(vertexCloud, strideInBytes, count, 0, 0);
-      if (shrink < 0 || computer.vertices.size() < 4) return nullptr;
-    }
+    if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0 || computer.vertices.size() < 4) return nullptr;
     hull = new KitHullShape();
     for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
-    hull->setMargin(shrink);
+    // A thin rounding around the points themselves: flat faces and corners
+    // stay where the points put them, within the margin.
+    hull->setMargin(std::min(btScalar(0.01), std::min(off, best / ab.length()) * btScalar(0.1)));
     hull->recalcLocalAabb();
   } catch (const std::bad_alloc&) {
     delete hull;

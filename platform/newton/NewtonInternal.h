@@ -82,6 +82,7 @@ struct NewtonCollision : newton_impl::KitObject {
 struct NewtonBody : newton_impl::KitObject {
   NewtonWorld* world = nullptr;
   int worldSlot = -1;
+  int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
   btRigidBody* rigid = nullptr;
   NewtonCollision* collision = nullptr;
   void* userData = nullptr;
@@ -115,6 +116,10 @@ class KitDynamicsWorld : public btDiscreteDynamicsWorld {
                    btConstraintSolver* s, btCollisionConfiguration* c)
       : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
   void synchronizeMotionStates() override;
+  // Adding and removing bodies in constant time (Bullet's own removal
+  // searches the list of dynamic bodies).
+  void AddKitBody(NewtonBody* b);
+  void RemoveKitBody(NewtonBody* b);
 
  private:
   NewtonWorld* owner_;

@@ -186,6 +186,32 @@ void KitDynamicsWorld::synchronizeMotionStates() {
   }
 }
 
+void KitDynamicsWorld::AddKitBody(NewtonBody* b) {
+  if (b->isStatic) {
+    addRigidBody(b->rigid, btBroadphaseProxy::StaticFilter,
+                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    b->dynamicSlot = -1;
+  } else {
+    addRigidBody(b->rigid);
+    b->dynamicSlot = m_nonStaticRigidBodies.size() - 1;
+  }
+}
+
+void KitDynamicsWorld::RemoveKitBody(NewtonBody* b) {
+  const int slot = b->dynamicSlot;
+  if (slot >= 0 && slot < m_nonStaticRigidBodies.size() && m_nonStaticRigidBodies[slot] == b->rigid) {
+    const int last = m_nonStaticRigidBodies.size() - 1;
+    btRigidBody* moved = m_nonStaticRigidBodies[last];
+    m_nonStaticRigidBodies[slot] = moved;
+    m_nonStaticRigidBodies.pop_back();
+    if (moved != b->rigid) static_cast<NewtonBody*>(moved->getUserPointer())->dynamicSlot = slot;
+  } else if (!b->isStatic) {
+    m_nonStaticRigidBodies.remove(b->rigid);
+  }
+  b->dynamicSlot = -1;
+  btCollisionWorld::removeCollisionObject(b->rigid);
+}
+
 NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
   UseHooks(mallocFn, freeFn);
   NewtonWorld* w = nullptr;
@@ -195,7 +221,11 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
     w->dispatcher = new btCollisionDispatcher(w->configuration);
     w->dispatcher->setNearCallback(ContactNearCallback);
     // A dynamic tree: no handle limit, so 100,000 bodies fit.
-    w->broadphase = new btDbvtBroadphase();
+    btDbvtBroadphase* dbvt = new btDbvtBroadphase();
+    // New and moved proxies find their pairs in the next update, not one by
+    // one as they are added: making many bodies stays linear.
+    dbvt->m_deferedcollide = true;
+    w->broadphase = dbvt;
     w->solver = new btSequentialImpulseConstraintSolver();
     w->dynamics = new KitDynamicsWorld(w, w->dispatcher, w->broadphase, w->solver, w->configuration);
     w->dynamics->setGravity(btVector3(0, 0, 0));
