@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d3d9_gl.h"
+#include "platform/d3dx9/KeepDriversLoaded.h"
 
 namespace gltest {
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "d3d9_recording.h"
+#include "platform/d3dx9/KeepDriversLoaded.h"
 
 namespace {
 

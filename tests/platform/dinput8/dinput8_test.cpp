@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dinput_sdl.h"
+#include "platform/d3dx9/KeepDriversLoaded.h"
 #include "platform/dinput8/XvfbChild.h"
 #include "win32_sdl.h"
 

@@ -14,6 +14,7 @@
 #include "FontSetD3D.h"
 #include "RendererD3D.h"
 #include "d3d9_gl.h"
+#include "platform/d3dx9/KeepDriversLoaded.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "InputDeviceD3D.h"
 #include "RendererD3D.h"
+#include "platform/d3dx9/KeepDriversLoaded.h"
 #include "platform/dinput8/XvfbChild.h"
 #include "win32_sdl.h"
 
