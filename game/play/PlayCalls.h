@@ -8,52 +8,14 @@
 #include <cstdint>
 
 #include "QuorvelRenderer.h"
+#include "game/play/Projectiles.h"
+#include "game/play/SnowEffect.h"
 
 // Creature pass of a logic tick (after the physics step).
 void UpdateCreatures();
 
 // Set while a GrimVorlak holds the chase; cleared by level loading.
 extern bool GrimVorlakChasing;
-
-// One snowball or rocket of the two pools of 50.
-struct Projectile {
-    Entity* entity = nullptr;       // made at level load; null before the first
-    Vec3 position{0.0f, 0.0f, 0.0f};   // launch position
-    Vec3 direction{0.0f, 0.0f, 0.0f};  // flight direction
-    uint8_t active = 0;             // in flight
-    float life = -1.0f;             // seconds left in flight
-
-    void CreateSnowball();
-    void CreateRocket();
-};
-constexpr int kProjectilePoolSize = 50;
-extern Projectile SnowballPool[kProjectilePoolSize];
-extern Projectile RocketPool[kProjectilePoolSize];
-
-// Texture 807 and the 50 snowball entities; texture 808 and the 50 rockets.
-void CreateSnowballPool();
-void CreateRocketPool();
-// Flight and expiry, once per logic tick: rockets, then snowballs.
-void UpdateRockets(float dt);
-void UpdateSnowballs(float dt);
-// The rockets (texture 808, lighting on), then the snowballs (807, lighting off).
-void DrawProjectiles();
-
-// The level's snow.
-struct SnowSystem;
-struct SnowEffect {
-    SnowSystem* system = nullptr;  // owned
-    float spawnTimer = 0.0f;
-    float heightAbove = 0.0f;
-
-    SnowEffect(const char* file, float sizeMin, float sizeMax, float speedMax, float lifeMax, float spread,
-               float heightAbove);
-    ~SnowEffect();
-    void Update(float dt);  // once per logic tick
-    void Draw();            // once per drawn frame, after the projectiles
-};
-extern SnowEffect* CurrentSnow;  // owned; freed by FreeLevelObjects
-void CreateSnow();
 
 // Contact rules of a logic tick (966, 2, 3, 1, 4, 983, then 777).
 void UpdateContacts();
