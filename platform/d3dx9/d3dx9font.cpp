@@ -339,17 +339,20 @@ private:
         return true;
     }
 
+    // One draw per atlas page (almost always a single page).
     void Draw(D3DCOLOR color) {
         if (quads_.empty()) return;
-        std::stable_sort(quads_.begin(), quads_.end(),
-                         [](const PageQuad& a, const PageQuad& b) { return a.page < b.page; });
-        std::vector<D3D9GL_Quad> run;
+        const bool onePage = std::all_of(quads_.begin(), quads_.end(),
+                                         [&](const PageQuad& q) { return q.page == quads_.front().page; });
+        if (!onePage)
+            std::stable_sort(quads_.begin(), quads_.end(),
+                             [](const PageQuad& a, const PageQuad& b) { return a.page < b.page; });
         for (size_t i = 0; i < quads_.size();) {
             const int page = quads_[i].page;
-            run.clear();
-            for (; i < quads_.size() && quads_[i].page == page; ++i) run.push_back(quads_[i].quad);
-            if (!D3D9GL_DrawScreenQuads(device_, pages_[page], run.data(), static_cast<int>(run.size()), color))
-                DrawThroughDevice(pages_[page], run, color);
+            run_.clear();
+            for (; i < quads_.size() && quads_[i].page == page; ++i) run_.push_back(quads_[i].quad);
+            if (!D3D9GL_DrawScreenQuads(device_, pages_[page], run_.data(), static_cast<int>(run_.size()), color))
+                DrawThroughDevice(pages_[page], run_, color);
         }
     }
 
@@ -424,6 +427,7 @@ private:
     std::unordered_map<unsigned char, Glyph> glyphs_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     std::vector<PageQuad> quads_;
+    std::vector<D3D9GL_Quad> run_;
 };
 
 }  // namespace

@@ -156,6 +156,8 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     // The key is matched against the file's own pixels, before anything is resampled.
     if (colorKey != 0) d3dx::ApplyColorKey(source, colorKey);
 
+    // A default-pool texture can be written only when it is dynamic.
+    if (pool == D3DPOOL_DEFAULT) usage |= D3DUSAGE_DYNAMIC;
     IDirect3DTexture9* made = nullptr;
     hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
     if (FAILED(hr) || !made) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;

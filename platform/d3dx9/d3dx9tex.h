@@ -21,7 +21,8 @@
 //     image unscaled into the top-left corner (the rest transparent black); POINT takes the
 //     nearest pixel; LINEAR interpolates; TRIANGLE and BOX average the covered area when
 //     shrinking and interpolate when enlarging. Each mip level is made from the one above it;
-//   - row 0 of the image is texture coordinate v = 0 (the top row of every level).
+//   - row 0 of the image is texture coordinate v = 0 (the top row of every level);
+//   - a texture in D3DPOOL_DEFAULT is made with D3DUSAGE_DYNAMIC added, so that it can be filled.
 #pragma once
 
 #include <d3d9.h>

@@ -233,3 +233,17 @@ TEST_F(D3DXTexture, BackslashesInFileNamesAreFolderSeparators) {
     ASSERT_EQ(D3DXCreateTextureFromFileA(device_, name.c_str(), &t), D3D_OK);
     t->Release();
 }
+
+TEST_F(D3DXTexture, DefaultPoolTexturesAreFilledToo) {
+    ASSERT_TRUE(WriteImage(PathOf("pool.png"), 2, 2, {R, G, B, W}, 3, 'p'));
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, PathOf("pool.png").c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                           D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                           nullptr, &t),
+              D3D_OK);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Pool, D3DPOOL_DEFAULT);
+    EXPECT_EQ(Level(t, 0), (std::vector<std::uint32_t>{R, G, B, W}));
+    t->Release();
+}
