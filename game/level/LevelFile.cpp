@@ -344,10 +344,14 @@ bool LoadLevelFileWith(const char* path, Scene* scene, Renderer* renderer) {
     } else if (ReadWholeFile(path, bytes)) {
         ok = ReadLevel(bytes, *CurrentWorld, scene);
     }
-    if (!ok) std::fprintf(stderr, "Level file %s: %s\n", path ? path : "(no name)", lastError.c_str());
     return ok;
 }
 
-bool LoadLevelFile(const char* path, Scene* scene) { return LoadLevelFileWith(path, scene, GameRenderer); }
+bool LoadLevelFile(const char* path, Scene* scene) {
+    bool ok = LoadLevelFileWith(path, scene, GameRenderer);
+    // The player sees the game's own message; this line tells what was wrong.
+    if (!ok) std::fprintf(stderr, "Level file %s: %s\n", path ? path : "(no name)", lastError.c_str());
+    return ok;
+}
 
 const char* LevelFileError() { return lastError.c_str(); }

@@ -48,10 +48,12 @@ extern uint32_t BananaGroup;  // index of the last group that held a banana; kep
 // into the world, making every entity in scene. True when the whole file was
 // read; false when it does not open, when the geometry name is empty, when the
 // level mesh cannot be built, or when the file is malformed as above. After a
-// failure the new, partly filled world stays current.
+// failure the new, partly filled world stays current, and a line telling what
+// was wrong goes to standard error.
 bool LoadLevelFile(const char* path, Scene* scene);
 
-// The same with the renderer given (the world and camera are made on it).
+// The same with the renderer given (the world and camera are made on it),
+// without the line on standard error.
 bool LoadLevelFileWith(const char* path, Scene* scene, Renderer* renderer);
 
 // Why the last read failed (empty after a successful one).
