@@ -16,18 +16,29 @@
 #include "game/play/HeroTick.h"
 #include "platform/fmodex/audio_fixtures.h"
 
-// Nothrow allocation that a test can make fail, for the sound system that
-// cannot be allocated. Everything else allocates as usual.
-static bool g_refuseNothrowNew = false;
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return g_refuseNothrowNew ? nullptr : std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Set: nothrow allocations fail (refusing_new.cpp), for the sound system that
+// cannot be allocated.
+extern bool g_refuseNothrowNew;
 
 namespace {
 
 using audiotest::TempDir;
 using audiotest::Tone;
+
+// The sanitizers' allocators hold freed memory back (and add their own), so
+// resident memory says nothing there; the held sounds and open files still
+// count.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kFreedMemoryIsHeldBack = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kFreedMemoryIsHeldBack = true;
+#else
+constexpr bool kFreedMemoryIsHeldBack = false;
+#endif
+#else
+constexpr bool kFreedMemoryIsHeldBack = false;
+#endif
 
 bool Playing(FMOD::Channel* ch) {
   bool playing = false;
@@ -128,6 +139,22 @@ TEST_F(SoundLayerTest, NoSoundSystemWhenItCannotBeAllocated) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The game's quit paths end the process with the music and effects still
+// playing and without releasing the sound system.
+TEST_F(SoundLayerTest, ProcessEndsCleanlyWhileMusicPlays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (SoundSystem::Instance()->Init(false) != kSoundOk) std::exit(2);
+        PlayLevelMusic(music_.c_str());
+        FMOD::Channel* ch = nullptr;
+        EffectsPlayer.Play3D(&ch, effect_.c_str(), true, false, true, 1.0f, zero_);
+        if (!Playing(MusicChannel) || !Playing(ch)) std::exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SoundLayerTest, FailedPlaysLeaveTheChannelVariableAlone) {
   FMOD::Channel* const sentinel = reinterpret_cast<FMOD::Channel*>(&dir_);  // never called through
   FMOD::Channel* ch = sentinel;
@@ -192,22 +219,35 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     auto play = [&] {
       return EffectsPlayer.Play3D(c.variable ? &ch : nullptr, effect.c_str(), c.stream, false, true, 1.0f, zero_);
     };
-    // Warm up the allocators and, for free channels, fill all 310 of them.
+    // Warm up the allocators (and, for free channels, every one of the 310),
+    // then start from nothing held.
     for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk);
+    ASSERT_EQ(EffectsPlayer.Release(), kSoundOk);
     const int files = audiotest::OpenFileCount();
-    const long memory = audiotest::ResidentKiB();
+    // Two halves; what each leaves once the player lets go of what it still
+    // holds. The first may still settle the allocators; the second must not
+    // grow at all.
     size_t held = 0;
-    for (int i = 0; i < c.plays; ++i) {
-      ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i;
-      held = std::max(held, EffectsPlayer.HeldSounds());
+    int filesOpen = 0;
+    long memory[3] = {audiotest::ResidentKiB(), 0, 0};
+    for (int half = 1; half <= 2; ++half) {
+      for (int i = 0; i < c.plays / 2; ++i) {
+        ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i;
+        held = std::max(held, EffectsPlayer.HeldSounds());
+        if (i % 100 == 0) filesOpen = std::max(filesOpen, audiotest::OpenFileCount() - files);
+      }
+      EXPECT_EQ(EffectsPlayer.Release(), kSoundOk);
+      EXPECT_EQ(audiotest::OpenFileCount(), files) << c.what;
+      memory[half] = audiotest::ResidentKiB();
     }
     EXPECT_LE(held, c.maxHeld) << c.what;
-    EXPECT_LE(audiotest::OpenFileCount(), files + (c.variable ? 0 : 311)) << c.what;
-    EXPECT_LT(audiotest::ResidentKiB() - memory, 4096) << c.what << ": KiB grown";
-    std::printf("%s: %d plays, at most %zu sounds held, %ld KiB grown\n", c.what, c.plays, held,
-                audiotest::ResidentKiB() - memory);
-    EXPECT_EQ(EffectsPlayer.Release(), kSoundOk);
-    EXPECT_LE(audiotest::OpenFileCount(), files - (c.variable && c.stream ? 1 : 0)) << c.what;
+    EXPECT_LE(filesOpen, c.stream ? int(c.maxHeld) : 0) << c.what;
+    if (!kFreedMemoryIsHeldBack) {
+      EXPECT_LT(memory[2] - memory[1], 1024) << c.what << ": KiB grown in the second half";
+      EXPECT_LT(memory[2] - memory[0], 16384) << c.what << ": KiB grown in all";
+    }
+    std::printf("%s: %d plays, at most %zu sounds held and %d files open, %ld then %ld KiB grown\n", c.what,
+                c.plays, held, filesOpen, memory[1] - memory[0], memory[2] - memory[1]);
   }
 }
 
