@@ -52,7 +52,8 @@ class SoundSystem {
   // Makes and starts the library's system with 310 channels, left-handed
   // unless rightHanded. 0 on success; -1 when already initialised (nothing
   // changes); 101 when the library's system cannot be made or started (the
-  // failure is written to standard error; a later call tries again).
+  // first such failure is written to standard error; a later call tries
+  // again).
   int32_t Init(bool rightHanded);
 
   // Listener 0 := the four vectors (game coordinates), then the library's

@@ -30,8 +30,13 @@ int32_t SoundSystem::Init(bool rightHanded) {
   if (!system) r = FMOD_System_Create(&system);
   if (r == FMOD_OK) r = system->init(kChannels, rightHanded ? FMOD_INIT_3D_RIGHTHANDED : FMOD_INIT_NORMAL, nullptr);
   if (r != FMOD_OK) {
-    std::fprintf(stderr, "SoundSystem::Init: the sound system failed to start (%s); the game goes on without sound\n",
-                 FMOD_ErrorString(r));
+    // Said once: level loading tries again on every level.
+    static bool reported = false;
+    if (!reported) {
+      std::fprintf(stderr, "SoundSystem::Init: the sound system failed to start (%s); the game goes on without sound\n",
+                   FMOD_ErrorString(r));
+      reported = true;
+    }
     return kSoundStartFailed;
   }
   initialised = true;

@@ -25,7 +25,9 @@ TEST(SoundLayerNoDevice, InitReportsTheFailureAndEverythingElseIsSilent) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("SoundSystem::Init"), std::string::npos) << err;
   EXPECT_FALSE(system->initialised);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(system->Init(false), kSoundStartFailed) << "a later Init tries again";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the failure is said once";
 
   GameSoundSystem = system;
   FMOD::Channel* ch = nullptr;
