@@ -30,10 +30,24 @@ void Out(const btVector3& v, dFloat* o) {
 
 void AddToWorld(NewtonBody* b) {
   b->world->dynamics->AddKitBody(b);
-  if (!b->isStatic) {
-    b->rigid->forceActivationState(b->autoFreeze ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-    b->rigid->setDeactivationTime(0);
+  b->inWorld = true;
+}
+
+void Activate(NewtonBody* b) {
+  b->rigid->forceActivationState(b->autoFreeze ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+  b->rigid->setDeactivationTime(0);
+}
+
+void DropPending(NewtonBody* b) {
+  NewtonWorld* w = b->world;
+  const int slot = b->pendingSlot;
+  if (slot >= 0 && slot < w->pending.size() && w->pending[slot] == b) {
+    NewtonBody* last = w->pending[w->pending.size() - 1];
+    w->pending[slot] = last;
+    last->pendingSlot = slot;
+    w->pending.pop_back();
   }
+  b->pendingSlot = -1;
 }
 
 void Wake(NewtonBody* b) {
@@ -61,6 +75,15 @@ btVector3 UnitPin(const dFloat* pin) {
 
 namespace newton_impl {
 
+void FlushPendingBodies(NewtonWorld* w) {
+  for (int i = 0; i < w->pending.size(); ++i) {
+    NewtonBody* b = w->pending[i];
+    b->pendingSlot = -1;
+    AddToWorld(b);
+  }
+  w->pending.resize(0);
+}
+
 void RefreshBodyInWorld(NewtonBody* b) {
   if (b && b->rigid->getBroadphaseHandle()) b->world->dynamics->updateSingleAabb(b->rigid);
 }
@@ -84,7 +107,8 @@ void DestroyJointNow(NewtonJoint* j) {
 void DestroyBodyNow(NewtonBody* b) {
   NewtonWorld* w = b->world;
   while (b->joints.size() > 0) DestroyJointNow(b->joints[b->joints.size() - 1]);
-  w->dynamics->RemoveKitBody(b);
+  if (b->inWorld) w->dynamics->RemoveKitBody(b);
+  DropPending(b);
   delete b->rigid;
   int slot = b->worldSlot;
   if (slot >= 0 && slot < w->bodies.size() && w->bodies[slot] == b) {
@@ -122,7 +146,8 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
     c->users.push_back(b);
     b->worldSlot = w->bodies.size();
     w->bodies.push_back(b);
-    AddToWorld(b);
+    b->pendingSlot = w->pending.size();
+    w->pending.push_back(b);
   } catch (const std::bad_alloc&) {
     if (b) {
       if (b->worldSlot >= 0) DestroyBodyNow(b);
@@ -182,7 +207,8 @@ void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dF
     b->iyy = clampI(Iyy);
     b->izz = clampI(Izz);
   }
-  const bool changes = makeStatic != b->isStatic;
+  const bool changes = makeStatic != b->isStatic && b->inWorld;
+  const bool wakes = !makeStatic && b->isStatic;
   KitDynamicsWorld* dyn = b->world->dynamics;
   if (changes) dyn->RemoveKitBody(b);
   b->isStatic = makeStatic;
@@ -195,6 +221,7 @@ void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dF
   }
   b->rigid->updateInertiaTensor();
   if (changes) AddToWorld(b);
+  if (wakes) Activate(b);
 }
 
 void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy, dFloat* Izz) {
@@ -266,9 +293,7 @@ void NewtonWorldFreezeBody(const NewtonWorld*, const NewtonBody* body) {
 
 void NewtonWorldUnfreezeBody(const NewtonWorld*, const NewtonBody* body) {
   if (!body || body->isStatic) return;
-  NewtonBody* b = B(body);
-  b->rigid->forceActivationState(b->autoFreeze ? ACTIVE_TAG : DISABLE_DEACTIVATION);
-  b->rigid->setDeactivationTime(0);
+  Activate(B(body));
 }
 
 int NewtonBodyGetAutoFreeze(const NewtonBody* body) { return body && body->autoFreeze ? 1 : 0; }

@@ -83,6 +83,8 @@ struct NewtonBody : newton_impl::KitObject {
   NewtonWorld* world = nullptr;
   int worldSlot = -1;
   int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
+  int pendingSlot = -1;  // place in the world's list of bodies not yet added
+  bool inWorld = false;
   btRigidBody* rigid = nullptr;
   NewtonCollision* collision = nullptr;
   void* userData = nullptr;
@@ -136,6 +138,10 @@ struct NewtonWorld : newton_impl::KitObject {
   int groupCount = 1;
   btAlignedObjectArray<newton_impl::MaterialPair> pairs;  // groupCount x groupCount
   btAlignedObjectArray<NewtonBody*> bodies;
+  // New bodies join the broadphase at the next update or ray cast, where
+  // their matrix and mass have been set: many bodies made at one spot would
+  // otherwise build a degenerate tree.
+  btAlignedObjectArray<NewtonBody*> pending;
   btAlignedObjectArray<NewtonCollision*> collisions;
   btAlignedObjectArray<NewtonJoint*> joints;
   btManifoldArray manifoldScratch;
@@ -158,6 +164,7 @@ void DestroyBodyNow(NewtonBody* b);
 void DestroyJointNow(NewtonJoint* j);
 void RefreshBodyInWorld(NewtonBody* b);  // after a matrix change
 void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
+void FlushPendingBodies(NewtonWorld* w);
 }  // namespace newton_impl
 
 #endif

@@ -266,6 +266,7 @@ void NewtonUpdate(const NewtonWorld* world, dFloat timestep) {
   dFloat dt = std::isfinite(timestep) ? timestep : kMin;
   dt = std::min(std::max(dt, kMin), kMax);
   try {
+    FlushPendingBodies(w);
     w->dynamics->stepSimulation(dt, 0);
   } catch (const std::bad_alloc&) {
     // Out of memory inside the step: the world stays as far as it got.
@@ -409,6 +410,7 @@ void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat
   if ((to - from).length2() < SIMD_EPSILON * SIMD_EPSILON) return;
   CollectingRay ray;
   try {
+    FlushPendingBodies(w);
     w->dynamics->rayTest(from, to, ray);
   } catch (const std::bad_alloc&) {
     return;

@@ -179,7 +179,6 @@ TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {
   for (int i = 0; i < kMaxEntities; ++i) {
     Entity* e = scene->CreateMesh(0, nullptr);
     ASSERT_TRUE(scene->FinishMeshAsEllipsoid(e, 0.5f, 0.5f, 0.5f)) << i;
-    e->Translate(static_cast<float>(i % 300) * 2, static_cast<float>(i / 300) * 2, 0);
     entities.push_back(e);
   }
   EXPECT_EQ(scene->CreateBox(1, 1, 1), nullptr);
