@@ -37,8 +37,8 @@ constexpr float kSnapRange = 1.0f;
 constexpr float kJumpReach = 0.5f;
 constexpr float kTurnStep = 0.06283186f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kSnowballSpeed = 100.0f;
-constexpr float kSnowballLife = 5.0f;
+constexpr float kThrowSpeed = 100.0f;
+constexpr float kThrowFlightTime = 5.0f;
 constexpr float kShakeOnLanding = 0.2f;
 constexpr float kJumpEndTime = 0.1f;
 constexpr float kJumpLandingMargin = 0.1f;
@@ -94,12 +94,12 @@ void LaunchSnowball(const HeroController& hero, Vec3 P) {
         e->ResetTransform();
         e->Rotate(pitchX, static_cast<float>(Atan2(D.x, D.z)), 0.0f);
         e->Translate(L.x, L.y, L.z);
-        e->AddImpulse(L, Vec3{kSnowballSpeed * D.x, kSnowballSpeed * D.y, kSnowballSpeed * D.z});
+        e->AddImpulse(L, Vec3{kThrowSpeed * D.x, kThrowSpeed * D.y, kThrowSpeed * D.z});
         e->SetGroupAmbient("default", 0.0f, 1.0f, 0.0f);
         e->SetGroupEmissive("default", 0.0f, 1.0f, 0.0f);
     }
     ball->active = 1;
-    ball->life = kSnowballLife;
+    ball->life = kThrowFlightTime;
 }
 
 }  // namespace
