@@ -715,4 +715,17 @@ CreatureAsset BuildBlueBot() { return BotAsset(false); }
 CreatureAsset BuildRedBot() { return BotAsset(true); }
 CreatureAsset BuildSpider() { return SpiderAsset(); }
 
+std::vector<CreatureAsset> BuildCreatures() {
+    return {BuildHero(), BuildGrimVorlak(), BuildBlueBot(), BuildRedBot(), BuildSpider()};
+}
+
+float HalfHeight(const Md2Model& m) {
+    float lo = m.frames.at(0).at(0).y, hi = lo;
+    for (const V3& p : m.frames[0]) {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    return (hi - lo) / 2;
+}
+
 }  // namespace content

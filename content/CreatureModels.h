@@ -5,6 +5,7 @@
 // centre of the body it sizes from frame 0's bounding box.
 
 #include <string>
+#include <vector>
 
 #include "content/Image.h"
 #include "content/WriterMd2.h"
@@ -25,5 +26,11 @@ CreatureAsset BuildGrimVorlak();  // hooded ghost that floats
 CreatureAsset BuildBlueBot();
 CreatureAsset BuildRedBot();
 CreatureAsset BuildSpider();
+
+// All five, in the order hero, GrimVorlak, BlueBot, RedBot, Spider.
+std::vector<CreatureAsset> BuildCreatures();
+// Half the height of a model's first frame: how far its body's centre stands
+// above the ground.
+float HalfHeight(const Md2Model& model);
 
 }  // namespace content

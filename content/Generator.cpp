@@ -63,15 +63,6 @@ private:
     std::vector<TextureAsset> pending_;
 };
 
-float HalfHeight(const Md2Model& m) {
-    float lo = m.frames[0][0].y, hi = lo;
-    for (const V3& p : m.frames[0]) {
-        lo = std::min(lo, p.y);
-        hi = std::max(hi, p.y);
-    }
-    return (hi - lo) / 2;
-}
-
 // Every file a level names (geometry, its ground textures, object models,
 // group textures, creature models) must have been written.
 void CheckLevelReferences(const OutputFolder& out, const LevelDesign& level, const Model3dsFile& geometry) {
@@ -139,7 +130,7 @@ GeneratorReport GenerateAll(const std::string& folder) {
     out.WriteText(kSettingsFile, SettingsText());
 
     // Creatures first: the level layouts stand them on the ground by their sizes.
-    std::vector<CreatureAsset> creatures = {BuildHero(), BuildGrimVorlak(), BuildBlueBot(), BuildRedBot(), BuildSpider()};
+    std::vector<CreatureAsset> creatures = BuildCreatures();
     for (const auto& c : creatures) {
         out.Write(c.modelPath, EncodeMd2(c.model));
         TextureAsset skin{c.texturePath, c.skin, ImageFormat::Jpg};
@@ -147,12 +138,7 @@ GeneratorReport GenerateAll(const std::string& folder) {
             skin.format = ImageFormat::Png;
         pictures.Add(std::move(skin));
     }
-    CreatureSizes sizes;
-    sizes.hero = HalfHeight(creatures[0].model);
-    sizes.grimVorlak = HalfHeight(creatures[1].model);
-    sizes.blueBot = HalfHeight(creatures[2].model);
-    sizes.redBot = HalfHeight(creatures[3].model);
-    sizes.spider = HalfHeight(creatures[4].model);
+    const CreatureSizes sizes = SizesOf(creatures);
     clock.Mark("creatures");
 
     for (const auto& o : BuildObjectModels()) out.Write(o.modelPath, Encode3ds(o.model));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "content/BinaryWriter.h"
+#include "content/CreatureModels.h"
 #include "content/ObjectModels.h"
 #include "content/Rng.h"
 
@@ -356,7 +357,7 @@ std::vector<LevelPlan> Plans() {
         p.crates = 6;
         p.grimVorlaks = {{0.15f, -0.42f}, {-0.22f, 0.08f}, {0.1f, 0.56f}};
         p.redBots = {{-0.15f, -0.16f}, {0.1f, 0.3f}};
-        p.blueBots = {{0.22f, -0.66f}, {-0.22f, 0.5f}};
+        p.blueBots = {{0.22f, -0.66f}, {-0.22f, 0.5f}, {0.32f, 0.12f}};
         p.seed = 303;
         plans.push_back(p);
     }
@@ -421,6 +422,17 @@ std::string Minutes(float seconds) {
 }
 
 }  // namespace
+
+CreatureSizes SizesOf(const std::vector<CreatureAsset>& creatures) {
+    if (creatures.size() != 5) throw std::invalid_argument("expected the five creatures");
+    CreatureSizes sizes;
+    sizes.hero = HalfHeight(creatures[0].model);
+    sizes.grimVorlak = HalfHeight(creatures[1].model);
+    sizes.blueBot = HalfHeight(creatures[2].model);
+    sizes.redBot = HalfHeight(creatures[3].model);
+    sizes.spider = HalfHeight(creatures[4].model);
+    return sizes;
+}
 
 std::vector<LevelDesign> BuildLevelDesigns(const CreatureSizes& sizes) {
     std::vector<LevelDesign> levels;

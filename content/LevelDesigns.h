@@ -83,6 +83,9 @@ struct LevelDesign {
 inline constexpr float kHeroGroundSpeed = 20.0f;
 
 std::vector<LevelDesign> BuildLevelDesigns(const CreatureSizes& sizes);
+// The sizes of the built creatures (hero, GrimVorlak, BlueBot, RedBot, Spider).
+struct CreatureAsset;
+CreatureSizes SizesOf(const std::vector<CreatureAsset>& creatures);
 
 std::vector<uint8_t> EncodeLevelFile(const LevelDesign& level);
 

@@ -82,8 +82,11 @@ std::vector<uint8_t> EncodeMd2(const Md2Model& model) {
     const int32_t ofsSt = ofsSkins + 64 * numSkins;
     const int32_t ofsTris = ofsSt + 4 * numSt;
     const int32_t ofsFrames = ofsTris + 12 * numTris;
+    // OpenGL command list: one three-vertex strip per triangle, then the end
+    // marker. The game draws from the triangle list; other tools use these.
+    const int32_t numGl = 10 * numTris + 1;
     const int32_t ofsGl = ofsFrames + frameSize * numFrames;
-    const int32_t ofsEnd = ofsGl;
+    const int32_t ofsEnd = ofsGl + 4 * numGl;
 
     BinaryWriter w;
     w.Bytes("IDP2", 4);
@@ -95,7 +98,7 @@ std::vector<uint8_t> EncodeMd2(const Md2Model& model) {
     w.I32(static_cast<int32_t>(nv));
     w.I32(numSt);
     w.I32(numTris);
-    w.I32(0);  // no GL commands: the game draws from the triangle list
+    w.I32(numGl);
     w.I32(numFrames);
     w.I32(ofsSkins);
     w.I32(ofsSt);
@@ -128,6 +131,16 @@ std::vector<uint8_t> EncodeMd2(const Md2Model& model) {
             w.U8(0);
         }
     }
+    for (const auto& t : model.tris) {
+        const uint32_t order[3] = {t[0], t[2], t[1]};
+        w.I32(3);
+        for (uint32_t i : order) {
+            w.F32(model.uv[i].x);
+            w.F32(model.uv[i].y);
+            w.I32(static_cast<int32_t>(i));
+        }
+    }
+    w.I32(0);
     if (static_cast<int32_t>(w.Size()) != ofsEnd) throw std::logic_error("MD2 layout mismatch");
     return w.Take();
 }
