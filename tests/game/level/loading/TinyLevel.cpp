@@ -160,6 +160,7 @@ void LevelString(Bytes& b, const std::string& s) {
 void WriteTinyModels(const std::string& folder) {
     Write(folder + "/Models/ground.3ds", Quad3ds(500.0f));
     Write(folder + "/Objects/box.3ds", Quad3ds(1.0f));
+    Write(folder + "/Objects/rocket.3ds", Quad3ds(0.5f));
     Write(folder + "/Creatures/brakka.md2", TinyMd2());
     Write(folder + "/Creatures/creature.md2", TinyMd2());
 }

@@ -31,8 +31,8 @@ struct TinyLevelFile {
     std::vector<TinyCreatureGroup> creatureGroups;
 };
 
-// Writes Models/ground.3ds, Objects/box.3ds and Creatures/brakka.md2 (also
-// as Creatures/creature.md2) under folder.
+// Writes Models/ground.3ds, Objects/box.3ds, Objects/rocket.3ds and
+// Creatures/brakka.md2 (also as Creatures/creature.md2) under folder.
 void WriteTinyModels(const std::string& folder);
 // Writes the level file at path.
 void WriteLevelFile(const std::string& path, const TinyLevelFile& level);

@@ -15,6 +15,7 @@
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayCalls.h"
 #include "game/play/PlayDraw.h"
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
@@ -63,11 +64,18 @@ struct Frame : ::testing::Test {
 };
 
 TEST_F(Frame, ATickRunsItsStagesInOrder) {
-    fakes.scene.onStep = [](float) { PassLog().push_back("Step"); };
+    // A snowball at the end of its flight: the projectile pass after the
+    // physics step retires it, and the contact pass comes last.
+    Projectile& ball = SnowballPool[0];
+    ball.entity = fakes.scene.Make();
+    ball.active = 1;
+    ball.life = 0.05f;
+    fakes.scene.onStep = [&](float) { PassLog().push_back(ball.active ? "Step (ball in flight)" : "Step"); };
     ASSERT_TRUE(Pass(true, false));
-    const std::vector<std::string> expected = {"Step",          "UpdateCreatures",    "UpdateRockets",
-                                               "UpdateSnowballs", "UpdateContacts"};
-    EXPECT_EQ(PassLog(), expected);  // no snow effect in this world
+    const std::vector<std::string> expected = {"Step (ball in flight)", "UpdateContacts"};
+    EXPECT_EQ(PassLog(), expected);
+    EXPECT_EQ(ball.active, 0);
+    EXPECT_EQ(ball.entity->Position.y, -3000.0f);
     EXPECT_FLOAT_EQ(PlayTime, 0.05f);
     EXPECT_EQ(fakes.input.polls, 1);
     // A pass without a tick runs no logic.
@@ -75,6 +83,7 @@ TEST_F(Frame, ATickRunsItsStagesInOrder) {
     Pass(false, false);
     EXPECT_TRUE(PassLog().empty());
     EXPECT_FLOAT_EQ(PlayTime, 0.05f);
+    ball = Projectile{};
 }
 
 TEST_F(Frame, WMovesTheHeroAlongItsHeadingAndTheCameraFollows) {
@@ -104,7 +113,7 @@ TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
     for (int i = 0; i < 20; ++i) Pass();
     EXPECT_EQ(Steps(), 3u);
     EXPECT_EQ(PlayTime, time);
-    for (const std::string& pass : PassLog()) EXPECT_EQ(pass.find("Update"), std::string::npos) << pass;
+    EXPECT_TRUE(PassLog().empty());
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_NE(fakes.fonts.Find("- ESC (Level Select)\n- Enter (Unpause)\n- Q (Quit)\n"), nullptr);
     EXPECT_NE(fakes.fonts.Find("Health: 100.0\n"), nullptr);

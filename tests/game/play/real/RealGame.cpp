@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
@@ -23,7 +21,6 @@
 #include "game/shell/RendererLoader.h"
 #include "game/shell/WindowProc.h"
 
-std::string RealGame::folder_;
 RecordingFonts* RealGame::fonts_ = nullptr;
 FontSet* RealGame::realFonts_ = nullptr;
 InputDevice* RealGame::realInput_ = nullptr;
@@ -33,53 +30,6 @@ namespace {
 std::string RunDir() {
     const char* run = std::getenv("BRAKKA_RUN_DIR");
     return run ? run : "";
-}
-
-std::vector<char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Walks a level file to its creature groups and gives each group whose kind
-// has no behaviour in this build kind 7 (creatures without behaviour).
-bool MakeKindsBehaviourLess(std::vector<char>& file) {
-    size_t at = 0;
-    auto u32 = [&](uint32_t& v) {
-        if (at + 4 > file.size()) return false;
-        std::memcpy(&v, &file[at], 4);
-        at += 4;
-        return true;
-    };
-    auto skip = [&](size_t n) {
-        if (at + n > file.size()) return false;
-        at += n;
-        return true;
-    };
-    auto str = [&]() {
-        uint32_t n;
-        return u32(n) && skip(n);
-    };
-    uint32_t count, inner;
-    if (!str() || !str() || !u32(count)) return false;
-    for (uint32_t g = 0; g < count; ++g) {
-        if (!str() || !u32(inner)) return false;
-        for (uint32_t o = 0; o < inner; ++o)
-            if (!str() || !skip(40)) return false;
-    }
-    for (int list = 0; list < 2; ++list)
-        if (!u32(inner) || !skip(12u * inner)) return false;
-    if (!skip(16) || !u32(count)) return false;
-    for (uint32_t g = 0; g < count; ++g) {
-        if (!str() || !skip(16)) return false;
-        const size_t kindAt = at;
-        uint32_t kind;
-        if (!u32(kind) || !u32(inner)) return false;
-        const uint32_t none = 7;
-        std::memcpy(&file[kindAt], &none, 4);
-        for (uint32_t c = 0; c < inner; ++c)
-            if (!str() || !skip(36)) return false;
-    }
-    return true;
 }
 
 void InstallLevelObjectsHook() {
@@ -108,28 +58,9 @@ struct RealGameEnvironment : ::testing::Environment {
 void RealGame::StartUp() {
     const std::string run = RunDir();
     ASSERT_FALSE(run.empty()) << "BRAKKA_RUN_DIR is not set";
-    char pattern[] = "/tmp/brakka-play-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    for (const char* sub : {"Textures", "Creatures", "Objects", "Sounds", "Music", "Particles", "Menu"}) {
-        ASSERT_EQ(symlink((run + "/" + sub).c_str(), (folder_ + "/" + sub).c_str()), 0) << sub;
-    }
-    for (const char* lib : {"QuorvelD3Dsw.so", "QuorvelD3Dhw.so"}) {
-        ASSERT_EQ(symlink((run + "/" + lib).c_str(), (folder_ + "/" + lib).c_str()), 0) << lib;
-    }
-    ASSERT_EQ(system(("mkdir -p '" + folder_ + "/Levels'").c_str()), 0);
-    for (int n = 1; n <= 4; ++n) {
-        const std::string name = "Levels/Level" + std::to_string(n);
-        for (const char* ext : {".ini", ".3ds"}) {
-            ASSERT_EQ(symlink((run + "/" + name + ext).c_str(), (folder_ + "/" + name + ext).c_str()), 0);
-        }
-        std::vector<char> level = ReadAll(run + "/" + name + ".bkl");
-        ASSERT_FALSE(level.empty()) << name;
-        ASSERT_TRUE(MakeKindsBehaviourLess(level)) << name;
-        std::ofstream out(folder_ + "/" + name + ".bkl", std::ios::binary);
-        out.write(level.data(), static_cast<std::streamsize>(level.size()));
-    }
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    // The game reads its content by paths relative to the working folder;
+    // it writes nothing there during play.
+    ASSERT_EQ(chdir(run.c_str()), 0);
 
     InstallLevelObjectsHook();
     UserSettings = UserSettingsRecord{};
@@ -173,10 +104,6 @@ void RealGame::CloseDown() {
     if (GameWindow) DestroyWindow(GameWindow);
     GameWindow = nullptr;
     UnregisterClassA(kWindowClassName, nullptr);
-    if (!folder_.empty()) {
-        if (chdir("/") != 0) std::perror("chdir");
-        if (system(("rm -rf '" + folder_ + "'").c_str()) != 0) std::perror("rm");
-    }
 }
 
 void RealGame::SetUp() {

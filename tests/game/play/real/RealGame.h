@@ -47,9 +47,7 @@ private:
     FontSet* real_;
 };
 
-// The run folder's content seen from a folder of the test's own, where the
-// test may add level files. Levels whose creature kinds the build cannot yet
-// give behaviour to have those creatures made behaviour-less (kind 7).
+// The game started in the run folder with its demo content.
 class RealGame : public ::testing::Test {
 public:
     // Once for the whole program (a global test environment): the game's
@@ -77,7 +75,6 @@ protected:
     // The first object of the given kind in the world, or null.
     WorldObject* FindObject(int32_t kind);
 
-    static std::string folder_;
     static RecordingFonts* fonts_;
     static FontSet* realFonts_;
     static InputDevice* realInput_;
