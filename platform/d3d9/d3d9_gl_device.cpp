@@ -251,6 +251,10 @@ HRESULT GLDevice::GetDeviceCaps(D3DCAPS9* caps) {
 void GLDevice::InvalidateGLState() {
     modelviewDirty_ = projectionDirty_ = lightsDirty_ = stagesDirty_ = materialDirty_ = true;
     fogCoordMode_ = -1;
+    fogOn_ = -1;
+    fogModeSent_ = -1;
+    arraysKnown_ = false;
+    for (CombineKey& k : combine_) k.valid = false;
     colorMaterialOn_ = false;
     colorMaterialMode_ = 0;
     for (bool& e : unitEnabled_) e = false;
@@ -278,6 +282,23 @@ void GLDevice::ApplyAllState() {
         ApplyRenderState((D3DRENDERSTATETYPE)s, st_.renderStates[s]);
     ApplyViewport();
     gl.glGetError();
+}
+
+void GLDevice::RestoreAfterOverlay() {
+    static const D3DRENDERSTATETYPE kTouched[] = {
+        D3DRS_ZENABLE,          D3DRS_CULLMODE,         D3DRS_LIGHTING,      D3DRS_ALPHATESTENABLE,
+        D3DRS_STENCILENABLE,    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_COLORWRITEENABLE,
+        D3DRS_FILLMODE,         D3DRS_SHADEMODE,
+    };
+    for (D3DRENDERSTATETYPE s : kTouched) ApplyRenderState(s, st_.renderStates[s]);
+    ApplyViewport();
+    gl.glDisable(GL_SCISSOR_TEST);
+    projectionDirty_ = modelviewDirty_ = true;
+    colorMaterialOn_ = false;
+    materialDirty_ = true;
+    fogOn_ = -1;
+    for (bool& e : unitEnabled_) e = false;
+    for (CombineKey& k : combine_) k.valid = false;
 }
 
 void GLDevice::ApplyViewport() {
@@ -530,6 +551,7 @@ HRESULT GLDevice::GetViewport(D3DVIEWPORT9* viewport) {
 
 HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (!matrix || !d3d9::IsTransform(state)) return D3DERR_INVALIDCALL;
+    if (std::memcmp(&st_.transforms[state], matrix, sizeof *matrix) == 0) return D3D_OK;  // nothing to resend
     st_.transforms[state] = *matrix;
     if (state == D3DTS_WORLD) modelviewDirty_ = true;
     if (state == D3DTS_VIEW) modelviewDirty_ = lightsDirty_ = true;  // lights are placed by the view
@@ -814,13 +836,17 @@ void GLDevice::ApplyStages() {
             gl.glEnable(GL_TEXTURE_2D);
             unitEnabled_[u] = true;
         }
-        if (stagesDirty_) {
+        CombineKey key{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], ts[D3DTSS_ALPHAOP],
+                       ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], rs[D3DRS_TEXTUREFACTOR], true};
+        CombineKey& sent = combine_[u];
+        if (!sent.valid || std::memcmp(&key, &sent, offsetof(CombineKey, valid)) != 0) {
             gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             SetCombine(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], u);
             SetCombine(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], u);
             float factor[4];
             ColorToFloats(rs[D3DRS_TEXTUREFACTOR], factor);
             gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            sent = key;
         }
         core_->Bind(u, t->Name());
         // Filtering belongs to the stage in Direct3D and to the texture in GL.
@@ -835,11 +861,15 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
     DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
     bool on = !pretransformed && rs[D3DRS_FOGENABLE] && (table != D3DFOG_NONE || vertex != D3DFOG_NONE);
     if (!on) {
-        gl.glDisable(GL_FOG);
+        if (fogOn_ != 0) gl.glDisable(GL_FOG);
+        fogOn_ = 0;
         return;
     }
-    gl.glEnable(GL_FOG);
-    gl.glFogi(GL_FOG_MODE, FogModeToGL(table != D3DFOG_NONE ? table : vertex));
+    if (fogOn_ != 1) gl.glEnable(GL_FOG);
+    fogOn_ = 1;
+    int fogMode = (int)FogModeToGL(table != D3DFOG_NONE ? table : vertex);
+    if (fogMode != fogModeSent_) gl.glFogi(GL_FOG_MODE, fogMode);
+    fogModeSent_ = fogMode;
     bool radial = table == D3DFOG_NONE && rs[D3DRS_RANGEFOGENABLE];
     int mode = radial ? (core_->fogDistance ? 1 : 2) : 0;
     if (mode != fogCoordMode_) {
@@ -951,18 +981,27 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     ApplyStages();
     ApplyFog(pre, layout, vertices, count, stride);
 
-    // Vertex arrays.
+    // Vertex arrays, switched on and off only when that changes.
+    const bool known = arraysKnown_;
+    auto array = [&](int index, GLenum cap, bool on) {
+        if (known && arrayOn_[index] == on) return;
+        if (on)
+            gl.glEnableClientState(cap);
+        else
+            gl.glDisableClientState(cap);
+        arrayOn_[index] = on;
+    };
     if (pre) {
         gl.glVertexPointer(4, GL_FLOAT, 0, scratchFloats_.data());
     } else {
         gl.glVertexPointer(3, GL_FLOAT, (GLsizei)stride, vertices + layout.position);
     }
-    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    array(0, GL_VERTEX_ARRAY, true);
     if (layout.normal >= 0) {
         gl.glNormalPointer(GL_FLOAT, (GLsizei)stride, vertices + layout.normal);
-        gl.glEnableClientState(GL_NORMAL_ARRAY);
+        array(1, GL_NORMAL_ARRAY, true);
     } else {
-        gl.glDisableClientState(GL_NORMAL_ARRAY);
+        array(1, GL_NORMAL_ARRAY, false);
         gl.glNormal3f(0.0f, 0.0f, 0.0f);
     }
     if (layout.diffuse >= 0) {
@@ -981,21 +1020,20 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
             }
             gl.glColorPointer(4, GL_UNSIGNED_BYTE, 0, scratchColors_.data());
         }
-        gl.glEnableClientState(GL_COLOR_ARRAY);
+        array(2, GL_COLOR_ARRAY, true);
     } else {
-        gl.glDisableClientState(GL_COLOR_ARRAY);
+        array(2, GL_COLOR_ARRAY, false);
         gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     for (int u = 0; u < kUnits; ++u) {
-        core_->ActiveUnit(u);
         DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        if (unitEnabled_[u] && (int)set < layout.texCoordSets) {
-            gl.glTexCoordPointer(2, GL_FLOAT, (GLsizei)stride, vertices + layout.texCoord[set]);
-            gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        } else {
-            gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
+        bool on = unitEnabled_[u] && (int)set < layout.texCoordSets;
+        if (!on && known && !arrayOn_[3 + u]) continue;
+        core_->ActiveUnit(u);
+        if (on) gl.glTexCoordPointer(2, GL_FLOAT, (GLsizei)stride, vertices + layout.texCoord[set]);
+        array(3 + u, GL_TEXTURE_COORD_ARRAY, on);
     }
+    arraysKnown_ = true;
 
     gl.glDrawArrays(PrimitiveToGL(type), 0, (GLsizei)count);
 

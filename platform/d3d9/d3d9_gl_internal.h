@@ -158,6 +158,9 @@ public:
     int DrawableHeight() const { return drawableHeight_; }
     // Forgets what the device knows about the GL state, so the next draw sends it again.
     void InvalidateGLState();
+    // Puts back the GL state that D3D9GL_DrawScreenQuads changes, from the device's
+    // own record of its states.
+    void RestoreAfterOverlay();
 
 private:
     ~GLDevice() override;
@@ -202,6 +205,17 @@ private:
     bool colorMaterialOn_ = false;
     GLenum colorMaterialMode_ = 0;
     bool unitEnabled_[kUnits] = {};
+    // The combiner settings last sent to each unit, so unchanged ones are not sent again.
+    struct CombineKey {
+        DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, factor;
+        bool valid;
+    };
+    CombineKey combine_[kUnits] = {};
+    // Client arrays as last enabled: 0 vertex, 1 normal, 2 colour, 3.. texture units.
+    bool arrayOn_[3 + kUnits] = {};
+    bool arraysKnown_ = false;
+    int fogOn_ = -1;
+    int fogModeSent_ = -1;
     int fogCoordMode_ = -1;  // 0: fragment depth, 1: radial by GL, 2: coordinates computed here
 
     std::vector<float> scratchFloats_;

@@ -128,34 +128,27 @@ bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture
     if (!core->MakeCurrent()) return false;
     if (count == 0) return true;
 
-    // GL's attribute stacks bring every state back afterwards; the layer's own
-    // record of the active unit and the bindings is kept and put back with them.
-    int savedUnit = core->activeUnit;
-    GLuint savedBound[d3d9gl::kUnits];
-    for (int u = 0; u < d3d9gl::kUnits; ++u) savedBound[u] = core->bound[u];
-    gl.glPushAttrib(GL_ALL_ATTRIB_BITS);
-    gl.glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    gl.glMatrixMode(GL_PROJECTION);
-    gl.glPushMatrix();
-    gl.glLoadIdentity();
-    gl.glOrtho(0.0, (double)d->BackBufferWidth(), (double)d->BackBufferHeight(), 0.0, -1.0, 1.0);
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glPushMatrix();
-    gl.glLoadIdentity();
-
-    for (int u = d3d9gl::kUnits - 1; u >= 0; --u) {
-        gl.glActiveTexture(GL_TEXTURE0 + u);
+    // The quads are drawn with their own settings; afterwards the device sends
+    // its own states again where the quads changed them (cheaper on Mesa than
+    // GL's attribute stacks, which mark every state changed).
+    for (int u = d3d9gl::kUnits - 1; u >= 1; --u) {
+        core->ActiveUnit(u);
         gl.glDisable(GL_TEXTURE_2D);
     }
+    core->ActiveUnit(0);
     if (t) {
         gl.glEnable(GL_TEXTURE_2D);
-        gl.glBindTexture(GL_TEXTURE_2D, t->Name());
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        d3d9gl::SamplerParams nearest;
+        nearest.minFilter = GL_NEAREST;
+        nearest.magFilter = GL_NEAREST;
+        nearest.wrapS = nearest.wrapT = GL_CLAMP_TO_EDGE;
+        nearest.baseLevel = 0;
+        nearest.anisotropy = 1.0f;
+        core->Bind(0, t->Name());
+        t->Apply(0, nearest);
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else {
+        gl.glDisable(GL_TEXTURE_2D);
     }
     gl.glDisable(GL_LIGHTING);
     gl.glDisable(GL_COLOR_MATERIAL);
@@ -174,6 +167,11 @@ bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture
     gl.glViewport(0, d->DrawableHeight() - (GLint)d->BackBufferHeight(), (GLsizei)d->BackBufferWidth(),
                   (GLsizei)d->BackBufferHeight());
     gl.glDepthRange(0.0, 1.0);
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glLoadIdentity();
+    gl.glOrtho(0.0, (double)d->BackBufferWidth(), (double)d->BackBufferHeight(), 0.0, -1.0, 1.0);
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadIdentity();
     gl.glColor4f(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                  ((color >> 24) & 0xFF) / 255.0f);
     gl.glBegin(GL_QUADS);
@@ -189,21 +187,7 @@ bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture
         gl.glVertex2f(q.x1, q.y0);
     }
     gl.glEnd();
-
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glPopMatrix();
-    gl.glMatrixMode(GL_PROJECTION);
-    gl.glPopMatrix();
-    gl.glPopClientAttrib();
-    gl.glPopAttrib();
-    core->activeUnit = savedUnit;
-    for (int u = 0; u < d3d9gl::kUnits; ++u) core->bound[u] = savedBound[u];
-    if (t) {
-        // Whether the attribute stack brought the texture's own parameters back is
-        // not certain: make the device send them all at the next bind.
-        t->applied.minFilter = t->applied.magFilter = t->applied.wrapS = t->applied.wrapT = -1;
-        t->applied.baseLevel = -1;
-        t->applied.anisotropy = -1.0f;
-    }
+    gl.glDisable(GL_TEXTURE_2D);
+    d->RestoreAfterOverlay();
     return true;
 }

@@ -1,0 +1,335 @@
+// A screen's worth of sprites and text through the back end (renderer, drawer,
+// font set, Direct3D stand-in), beside the same quads and text drawn with plain
+// GL calls on the same context, in one run; and the cost of anisotropic
+// filtering (the game's filter 4) against trilinear filtering (filter 3) on a
+// floor seen at a grazing angle, where anisotropy does its work.
+//
+// Every frame ends with glFinish, so the times include the rasterisation.
+// After the runs the ratios are printed: back end / plain GL (goal 1.2 or
+// less) and filter 4 / filter 3.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FontSetD3D.h"
+#include "PrimitiveDrawerD3D.h"
+#include "RendererD3D.h"
+#include "d3d9_gl.h"
+
+namespace {
+
+constexpr int kW = 1024;
+constexpr int kH = 768;
+constexpr int kSpriteColumns = 16;
+constexpr int kSpriteRows = 12;  // 192 sprites of 64 x 64: the whole screen
+constexpr int kTextLines = 12;
+const char* const kLine = "Bananas 12/40   Time 03:27   Health 100";
+
+LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+// One window, renderer, drawer and font set for every benchmark.
+struct Stage {
+    HWND hwnd = nullptr;
+    RendererD3D renderer{nullptr};
+    PrimitiveDrawerD3D* drawer = nullptr;
+    std::filesystem::path dir;
+    bool ok = false;
+
+    // The reference text: each line rendered once by SDL_ttf into a GL texture.
+    GLuint textTexture = 0;
+    int textW = 0, textH = 0;
+
+    Stage() {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "DrawerBench";
+        RegisterClassExA(&wc);
+        hwnd = CreateWindowExA(0, "DrawerBench", "DrawerBench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                               nullptr, nullptr, nullptr, nullptr);
+        dir = std::filesystem::temp_directory_path() / ("brakka_drawer_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);  // the renderer's log file goes here
+        if (!hwnd || renderer.Initialize("DrawerBench", kW, kH, 0x40, true, true, 0, 0) != 1) return;
+        renderer.AddViewport(0, 0, kW, kH);
+        renderer.SetProjection(0.8f, 1.0f, 1000.0f);
+        renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0});
+        renderer.SetLighting(false);
+        renderer.SetTextureFilter(3);
+        if (renderer.CreateDrawer() != 1 || renderer.CreateFontSet() != 1) return;
+        drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
+        if (!renderer.FontSetObject->CreateStyledFont(14, 24, true, false, "Verdana", 0)) return;
+        std::string sprite = (dir / "sprite.bmp").string();
+        std::string floor = (dir / "floor.bmp").string();
+        if (!WriteChecker(sprite, 64, 8) || !WriteChecker(floor, 256, 4)) return;
+        if (!drawer->LoadTexture(sprite.c_str(), 1) || !drawer->LoadTexture(floor.c_str(), 2)) return;
+        ok = MakeReferenceText();
+    }
+    ~Stage() {
+        if (textTexture) glDeleteTextures(1, &textTexture);
+        renderer.DestroyFontSet();
+        renderer.DestroyDrawer();
+        renderer.Shutdown();
+        if (hwnd) DestroyWindow(hwnd);
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static bool WriteChecker(const std::string& path, int size, int cell) {
+        int row = (size * 3 + 3) & ~3;
+        std::vector<unsigned char> f(54 + (size_t)row * size, 0);
+        auto put = [&](int at, unsigned v, int n) {
+            for (int i = 0; i < n; ++i) f[at + i] = (v >> (8 * i)) & 0xFF;
+        };
+        f[0] = 'B';
+        f[1] = 'M';
+        put(2, (unsigned)f.size(), 4);
+        put(10, 54, 4);
+        put(14, 40, 4);
+        put(18, (unsigned)size, 4);
+        put(22, (unsigned)size, 4);
+        put(26, 1, 2);
+        put(28, 24, 2);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                bool on = ((x / cell) + (y / cell)) % 2 == 0;
+                unsigned char* p = &f[54 + (size_t)y * row + x * 3];
+                p[0] = on ? 40 : 220;
+                p[1] = on ? 180 : 60;
+                p[2] = on ? 240 : 30;
+            }
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) return false;
+        bool written = std::fwrite(f.data(), 1, f.size(), out) == f.size();
+        return std::fclose(out) == 0 && written;
+    }
+
+    bool MakeReferenceText() {
+        if (TTF_WasInit() == 0 && TTF_Init() != 0) return false;
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Verdana:bold"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        std::string path;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), 18);
+        if (!font) return false;
+        SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, kLine, white);
+        TTF_CloseFont(font);
+        if (!s) return false;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(s);
+        if (!rgba) return false;
+        D3D9GL_MakeCurrent(renderer.device);
+        glGenTextures(1, &textTexture);
+        glBindTexture(GL_TEXTURE_2D, textTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        textW = rgba->w;
+        textH = rgba->h;
+        SDL_FreeSurface(rgba);
+        // The device keeps its own record of bindings: start it afresh.
+        renderer.device->SetTexture(0, nullptr);
+        return true;
+    }
+};
+
+Stage& TheStage() {
+    static Stage stage;
+    return stage;
+}
+
+void Finish(Stage& s) {
+    D3D9GL_MakeCurrent(s.renderer.device);
+    glFinish();
+}
+
+// ---- the back end ----------------------------------------------------------------
+
+void DrawBackEndFrame(Stage& s) {
+    s.renderer.Clear(true, true, false, 0xFF000000);
+    s.renderer.BeginScene();
+    s.drawer->Begin();
+    s.drawer->SetScreenSpace(true);
+    for (int y = 0; y < kSpriteRows; ++y)
+        for (int x = 0; x < kSpriteColumns; ++x) s.drawer->DrawSpriteAt2D(x * 64.0f, y * 64.0f, 64, 64, 1);
+    s.drawer->End();
+    for (int i = 0; i < kTextLines; ++i) s.renderer.FontSetObject->DrawTextAt(20, 20 + i * 60, kLine, 0);
+    s.renderer.EndScene();
+}
+
+void BM_BackEndSpritesAndText(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    for (auto _ : state) {
+        DrawBackEndFrame(s);
+        Finish(s);
+    }
+}
+BENCHMARK(BM_BackEndSpritesAndText)->Unit(benchmark::kMillisecond);
+
+// ---- the same pixels with plain GL ------------------------------------------------
+
+void BM_PlainGLSpritesAndText(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    GLuint sprite = D3D9GL_TextureName(s.drawer->textures[1]);
+    D3D9GL_MakeCurrent(s.renderer.device);
+    for (auto _ : state) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, kW, kH, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        // The game draws its HUD with the depth test on (the device's default), so
+        // the reference tests and writes depth as well: same colours, same depth buffer.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, sprite);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4f(1, 1, 1, 1);
+        // One quad per sprite, as the back end draws them.
+        for (int y = 0; y < kSpriteRows; ++y)
+            for (int x = 0; x < kSpriteColumns; ++x) {
+                float x0 = x * 64.0f, y0 = y * 64.0f, z = 0.8f;  // depth 0.1 through glOrtho(..., -1, 1)
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex3f(x0, y0, z);
+                glTexCoord2f(0, 1);
+                glVertex3f(x0, y0 + 64, z);
+                glTexCoord2f(1, 1);
+                glVertex3f(x0 + 64, y0 + 64, z);
+                glTexCoord2f(1, 0);
+                glVertex3f(x0 + 64, y0, z);
+                glEnd();
+            }
+        glDisable(GL_DEPTH_TEST);  // text goes on top, as the fonts draw it
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, s.textTexture);
+        for (int i = 0; i < kTextLines; ++i) {
+            float x0 = 20, y0 = 20.0f + i * 60;
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0);
+            glVertex2f(x0, y0);
+            glTexCoord2f(0, 1);
+            glVertex2f(x0, y0 + s.textH);
+            glTexCoord2f(1, 1);
+            glVertex2f(x0 + s.textW, y0 + s.textH);
+            glTexCoord2f(1, 0);
+            glVertex2f(x0 + s.textW, y0);
+            glEnd();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopAttrib();
+        glFinish();
+    }
+    // glPopAttrib put back every state and binding the device knows of.
+}
+BENCHMARK(BM_PlainGLSpritesAndText)->Unit(benchmark::kMillisecond);
+
+// ---- anisotropic filtering -----------------------------------------------------------
+
+// A floor of 256 x 256 texels repeated, from the eye out to the far distance.
+void DrawFloorFrame(Stage& s) {
+    s.renderer.Clear(true, true, false, 0xFF000000);
+    s.renderer.BeginScene();
+    s.drawer->Begin();
+    s.drawer->SetScreenSpace(false);
+    s.drawer->ResetSpriteTransform();
+    s.drawer->RotateSprite(1.5707964f, 0, 0);  // lay the quad flat
+    s.drawer->TranslateSprite(0, -10, 450);
+    s.drawer->DrawSpriteRegion(1000, 1000, 0, 0, 40, 40, 2);
+    s.renderer.EndScene();
+}
+
+void BM_Floor(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok || !s.drawer->textures[2]) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    s.renderer.SetTextureFilter((int)state.range(0));
+    s.renderer.SetCullMode(0);
+    s.renderer.device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    for (auto _ : state) {
+        DrawFloorFrame(s);
+        Finish(s);
+    }
+    s.renderer.SetCullMode(2);
+    s.renderer.SetTextureFilter(3);
+}
+BENCHMARK(BM_Floor)->Arg(3)->Arg(4)->ArgName("filter")->Unit(benchmark::kMillisecond);
+
+// Keeps the mean time of every run, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            // Plain runs, or the means when repetitions are asked for.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
+            times[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* a, const char* b, const char* what) {
+        auto x = reporter.times.find(a), y = reporter.times.find(b);
+        if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
+            std::printf("%s: %.3f\n", what, x->second / y->second);
+    };
+    ratio("BM_BackEndSpritesAndText", "BM_PlainGLSpritesAndText", "ratio back end / plain GL (goal <= 1.2)");
+    ratio("BM_Floor/filter:4", "BM_Floor/filter:3", "ratio anisotropic (filter 4) / trilinear (filter 3)");
+    benchmark::Shutdown();
+    return 0;
+}
