@@ -8,6 +8,15 @@
 
 namespace {
 
+// Entity::Scale rebuilds the entity's convex hull from its scaled vertices.
+// A drawn mesh keeps the uniform scale it was built with, so the hull it
+// would rebuild every frame is the one it has: scale only when the factors
+// differ.
+void ScaleOnce(Entity* mesh, float s) {
+    const Vec3 f = mesh->ScaleFactors;
+    if (f.x != s || f.y != s || f.z != s) mesh->Scale(s, s, s);
+}
+
 // Goals and walls are never drawn, nor a banana already taken.
 bool HasNothingToDraw(const WorldObject* object) {
     return !object->mesh || object->kind == ObjectKind::Goal || object->kind == ObjectKind::Wall ||
@@ -24,7 +33,7 @@ bool DrawObject(WorldObject* object) {
         object->position = body->Position;
         const float s = object->modelScale;
         mesh->ResetTransform();
-        mesh->Scale(s, s, s);
+        ScaleOnce(mesh, s);
         mesh->Rotate(object->rotation.x, object->rotation.y, object->rotation.z);
         mesh->Translate(object->position.x, object->position.y, object->position.z);
         const bool ok = mesh->Draw();

@@ -49,7 +49,9 @@ void DrawHeroMesh(Entity* mesh, bool flash, Vec3 rotation, Vec3 place) {
     if (drawer) drawer->BindTexture(texture);
     SetHeroColour(mesh, flash);
     mesh->ResetTransform();
-    mesh->Scale(1.0f, 1.0f, 1.0f);
+    // Scaling rebuilds the mesh's hull; the hero's mesh keeps scale 1.
+    const Vec3 f = mesh->ScaleFactors;
+    if (f.x != 1.0f || f.y != 1.0f || f.z != 1.0f) mesh->Scale(1.0f, 1.0f, 1.0f);
     mesh->Rotate(rotation.x, rotation.y, rotation.z);
     mesh->Translate(place.x, place.y, place.z);
     mesh->Draw();
