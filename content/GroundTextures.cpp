@@ -43,13 +43,16 @@ std::vector<TextureAsset> BuildGroundTextures() {
     {
         // Cliff: grey layered rock with snow caught on its ledges.
         Image t(S, S);
-        Noise2 n1(711), n2(712);
+        Noise2 n1(711), n2(712), n3(713);
         for (int y = 0; y < S; ++y)
             for (int x = 0; x < S; ++x) {
                 float a = Tiled(n1, x, y, S, 4, 5);
-                float strata = std::sin((y + 18 * Tiled(n2, x, y, S, 2, 3)) * 2 * kPi * 5 / S);
-                Rgba rock = Mix(MakeRgb(78, 80, 88), MakeRgb(146, 146, 152), 0.5f + 0.4f * a + 0.15f * strata);
-                if (strata > 0.82f) rock = Mix(rock, MakeRgb(236, 240, 248), (strata - 0.82f) / 0.18f);
+                // Ridged noise for cracks and edges in the rock.
+                float ridge = 1.0f - std::fabs(Tiled(n2, x, y, S, 3, 4));
+                Rgba rock = Mix(MakeRgb(74, 76, 84), MakeRgb(150, 150, 158), 0.45f + 0.4f * a + 0.25f * (ridge - 0.5f));
+                // Patches of snow caught on the rock.
+                float snow = Tiled(n3, x, y, S, 5, 4);
+                if (snow > 0.18f) rock = Mix(rock, MakeRgb(232, 238, 248), Clamp((snow - 0.18f) / 0.12f, 0, 1));
                 t.Set(x, y, rock);
             }
         out.push_back({"Textures/cliff.jpg", t, ImageFormat::Jpg});

@@ -174,7 +174,7 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
         P2 c = world(plan.car);
         float h = ground.MinHeightAround(c.x, c.z, 12);
         car.objects.push_back({models::kCar, {1, 1, 1}, {0, firstHeading, 0}, {c.x, h + kCarGroundClearance + 0.5f, c.z}, kMovable});
-        layout.Occupy(c.x, c.z, 18);
+        layout.Occupy(c.x, c.z, FootprintRadius(models::kCar) + 2);
     }
 
     // Creatures. Their spots are kept clear of scenery.
@@ -208,8 +208,9 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
                   sizes.grimVorlak + 6.0f);
 
     // Scenery, scattered where there is room.
-    auto scatter = [&](PlacedObjectGroup& group, const char* model, int count, float radius, float scaleLo, float scaleHi,
-                       uint32_t type, float sink) {
+    auto scatter = [&](PlacedObjectGroup& group, const char* model, int count, float scaleLo, float scaleHi, uint32_t type,
+                       float sink) {
+        const float radius = FootprintRadius(model) + 0.5f;
         int placed = 0;
         for (int attempt = 0; attempt < count * 60 && placed < count; ++attempt) {
             float x = rng.Range(-H, H), z = rng.Range(-H, H);
@@ -226,14 +227,14 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
     };
     PlacedObjectGroup trees{textures::kTrees, {}}, rocks{textures::kRocks, {}}, props{textures::kProps, {}};
     PlacedObjectGroup crates{textures::kCrate, {}};
-    scatter(props, models::kIgloo, plan.igloos, 9.0f, 0.9f, 1.1f, kStatic, 0.3f);
-    scatter(rocks, models::kBoulder, plan.boulders, 7.5f, 0.8f, 1.2f, kStatic, 0.8f);
-    scatter(trees, models::kPine, plan.pines, 5.4f, 0.8f, 1.25f, kStatic, 0.4f);
-    scatter(trees, models::kSpruce, plan.spruces, 3.8f, 0.85f, 1.3f, kStatic, 0.4f);
-    scatter(rocks, models::kRock, plan.rocks, 3.6f, 0.7f, 1.4f, kStatic, 0.5f);
-    scatter(props, models::kSnowman, plan.snowmen, 2.5f, 0.9f, 1.1f, kStatic, 0.2f);
+    scatter(props, models::kIgloo, plan.igloos, 0.9f, 1.1f, kStatic, 0.3f);
+    scatter(rocks, models::kBoulder, plan.boulders, 0.8f, 1.2f, kStatic, 0.8f);
+    scatter(trees, models::kPine, plan.pines, 0.8f, 1.25f, kStatic, 0.4f);
+    scatter(trees, models::kSpruce, plan.spruces, 0.85f, 1.3f, kStatic, 0.4f);
+    scatter(rocks, models::kRock, plan.rocks, 0.7f, 1.4f, kStatic, 0.5f);
+    scatter(props, models::kSnowman, plan.snowmen, 0.9f, 1.1f, kStatic, 0.2f);
     // Crates stand just above the ground and settle there.
-    scatter(crates, models::kCrate, plan.crates, 2.6f, 0.9f, 1.2f, kMovable, -0.3f);
+    scatter(crates, models::kCrate, plan.crates, 0.9f, 1.2f, kMovable, -0.3f);
 
     // Invisible walls along the four sides, from below the lowest ground to
     // well above the highest.
@@ -285,7 +286,7 @@ std::vector<LevelPlan> Plans() {
         p.blurb = "Gentle hills, a few pines and two\nslow BlueBots. A buggy waits by the start.";
         p.terrain.seed = 11;
         p.terrain.half = 140;
-        p.terrain.hillAmplitude = 6;
+        p.terrain.hillAmplitude = 8;
         p.terrain.hillScale = 100;
         p.route = {{0, -0.8f}, {-0.35f, -0.55f}, {-0.55f, -0.15f}, {-0.3f, 0.2f}, {0.25f, 0.1f},
                    {0.55f, 0.35f}, {0.35f, 0.65f}, {0.05f, 0.82f}};

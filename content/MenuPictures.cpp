@@ -256,8 +256,10 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
 // A level panel, 600 x 500 at (0, 134) of the layout: the four level buttons
 // cover its band from y 35 to 97; their numbers go below them.
 Image Panel(TextRenderer& text, const Image& background) {
+    // Opaque to its edges: the screen stretches it to a texture that wraps,
+    // and a see-through edge would show the opposite edge along it.
     Image p = background.Cropped(0, 134, kLevelPanelSize.width, kLevelPanelSize.height);
-    p.FillRoundRect(8, 4, 592, 496, 18, MakeRgb(10, 22, 56, 205));
+    p.FillRect(0, 0, static_cast<float>(p.Width()), static_cast<float>(p.Height()), MakeRgb(10, 22, 56, 205));
     p.StrokeRoundRect(8, 4, 592, 496, 18, 3, MakeRgb(150, 186, 240));
     text.Draw(p, 84, 8, "Choose a level", Style(20, MakeRgb(200, 220, 255)));
     const float centres[4] = {114, 178, 242, 306};

@@ -1,6 +1,8 @@
 #include "content/ObjectModels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "content/GameFiles.h"
 #include "content/Mesh.h"
@@ -182,6 +184,22 @@ std::vector<ObjectAsset> BuildObjectModels() {
     add(models::kCar, "snowbuggy", CarMesh(), textures::kCar);
     add(models::kRocket, "rocket", RocketMesh(), kRocketTexture);
     return out;
+}
+
+float FootprintRadius(const std::string& modelPath) {
+    static const std::vector<std::pair<std::string, float>> radii = [] {
+        std::vector<std::pair<std::string, float>> out;
+        for (const auto& o : BuildObjectModels()) {
+            float r = 0;
+            for (const auto& obj : o.model.objects)
+                for (const V3& p : obj.mesh.pos) r = std::max(r, std::hypot(p.x, p.z));
+            out.push_back({o.modelPath, r});
+        }
+        return out;
+    }();
+    for (const auto& [path, r] : radii)
+        if (path == modelPath) return r;
+    throw std::invalid_argument("no such model: " + modelPath);
 }
 
 std::vector<TextureAsset> BuildObjectTextures(TextRenderer& text) {

@@ -67,6 +67,8 @@ inline constexpr float kExitPostSpacing = 7.5f;      // posts stand this far eit
 inline constexpr float kExitSignHeight = 14.0f;      // bottom of the sign above the ground
 
 std::vector<ObjectAsset> BuildObjectModels();
+// How far a model reaches from its origin across the ground (x and z), at scale 1.
+float FootprintRadius(const std::string& modelPath);
 std::vector<TextureAsset> BuildObjectTextures(TextRenderer& text);
 
 }  // namespace content
