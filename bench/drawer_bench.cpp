@@ -4,6 +4,9 @@
 // filtering (the game's filter 4) against trilinear filtering (filter 3) on a
 // floor seen at a grazing angle, where anisotropy does its work.
 //
+// The device leaves anisotropy off on Mesa's software rasterisers; this run
+// turns it on (BRAKKA_GL_ANISOTROPY=1) to measure what it would cost there.
+//
 // Every frame ends with glFinish, so the times include the rasterisation.
 // After the runs the ratios are printed: back end / plain GL (goal 1.2 or
 // less) and filter 4 / filter 3.
@@ -320,6 +323,9 @@ public:
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Measure what anisotropic filtering costs in GL itself, also where the device
+    // would leave it off by default (Mesa's software rasterisers).
+    setenv("BRAKKA_GL_ANISOTROPY", "1", 0);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -36,6 +36,10 @@
 //   - lights are given in world space;
 //   - flat shading takes the colour of a primitive's first vertex;
 //   - filtering is a property of the sampler stage, not of the texture;
+//   - anisotropic filtering is used where GL has it, except on Mesa's software
+//     rasterisers, where it costs many times trilinear filtering: there the caps
+//     report MaxAnisotropy 1 and anisotropic samplers filter linearly (the
+//     environment variable BRAKKA_GL_ANISOTROPY=1 keeps it on);
 //   - a GL device is never lost: TestCooperativeLevel is always D3D_OK (the
 //     lost-device paths run on the recording double, d3d9_recording.h).
 // Resources keep their device alive: a texture or vertex buffer holds a

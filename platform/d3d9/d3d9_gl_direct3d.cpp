@@ -89,6 +89,16 @@ std::shared_ptr<GLCore> CreateCore(HWND hwnd, SDL_Window* window) {
     if (major < 2) return nullptr;  // two-sided stencil and the rest need GL 2.0
     core->anisotropy = HasExtension(ext, "GL_EXT_texture_filter_anisotropic") ||
                        HasExtension(ext, "GL_ARB_texture_filter_anisotropic");
+    // Mesa's software rasterisers filter anisotropically at many times the cost of
+    // trilinear filtering (the drawer benchmark measures it): there the device
+    // reports no anisotropy, like a Direct3D driver without it, and anisotropic
+    // sampler states filter linearly. BRAKKA_GL_ANISOTROPY=1 keeps it anyway.
+    const char* rendererName = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+    const char* force = SDL_getenv("BRAKKA_GL_ANISOTROPY");
+    core->softwareRenderer = rendererName && (std::strstr(rendererName, "llvmpipe") ||
+                                              std::strstr(rendererName, "softpipe") ||
+                                              std::strstr(rendererName, "swrast"));
+    if (core->softwareRenderer && !(force && force[0] == '1')) core->anisotropy = false;
     if (core->anisotropy) gl.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &core->maxAnisotropy);
     core->fogDistance = HasExtension(ext, "GL_NV_fog_distance");
     core->bgraArrays = HasExtension(ext, "GL_ARB_vertex_array_bgra") || HasExtension(ext, "GL_EXT_vertex_array_bgra") ||

@@ -47,7 +47,8 @@ struct GLCore {
     HWND hwnd = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool anisotropy = false;      // EXT_texture_filter_anisotropic
+    bool anisotropy = false;      // EXT_texture_filter_anisotropic, and used (see CreateCore)
+    bool softwareRenderer = false;  // Mesa's llvmpipe, softpipe or swrast
     float maxAnisotropy = 1.0f;
     bool fogDistance = false;     // NV_fog_distance (radial fog in GL itself)
     bool bgraArrays = false;      // colour arrays in GL_BGRA order

@@ -333,17 +333,26 @@ TEST_F(GLDeviceTextured, FilteringBelongsToTheStageNotTheTexture) {
     Rgba p = Pixel(60, 44);
     EXPECT_EQ(Argb(p), 0xFFFF0000u);
     // A mip filter on a single-level texture still samples it, and anisotropic
-    // filtering (the game's filter 4) samples the texel. Mesa's anisotropic
-    // sampler also widens magnified footprints, so the centre of a texel is
-    // only mostly its own colour there.
+    // filtering (the game's filter 4) samples the texel. Where the device leaves
+    // anisotropy off (Mesa's software rasterisers) it filters linearly and the
+    // texel's centre is its own colour; GL's anisotropic samplers may widen magnified
+    // footprints, so elsewhere it is only mostly the texel's colour.
     dev_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);
     dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
     dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
     dev_->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 4);
     TexturedQuad(0xFFFFFFFF);
     p = Pixel(32, 24);  // the centre of texel (0, 0)
-    EXPECT_GT(p.r, p.g + 0x60);
-    EXPECT_GT(p.r, p.b + 0x60);
+    D3DCAPS9 caps;
+    ASSERT_EQ(dev_->GetDeviceCaps(&caps), D3D_OK);
+    if (caps.MaxAnisotropy == 1) {
+        EXPECT_GE(p.r, 0xF0);  // half a pixel off the texel's centre
+        EXPECT_LE(p.g, 0x10);
+        EXPECT_LE(p.b, 0x10);
+    } else {
+        EXPECT_GT(p.r, p.g + 0x60);
+        EXPECT_GT(p.r, p.b + 0x60);
+    }
     dev_->SetTexture(0, nullptr);
     t->Release();
 }
@@ -479,6 +488,17 @@ TEST_F(GLDevice, ScreenQuadHookLeavesTheDeviceStateAlone) {
     FullQuad(0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFFFFFFFFu);
     EXPECT_FALSE(D3D9GL_DrawScreenQuads(dev_, nullptr, nullptr, 1, 0));
+}
+
+TEST_F(GLDevice, SoftwareRasterisersReportNoAnisotropy) {
+    D3D9GL_MakeCurrent(dev_);
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(name, nullptr);
+    if (!std::strstr(name, "llvmpipe") && !std::strstr(name, "softpipe")) GTEST_SKIP() << name;
+    D3DCAPS9 caps;
+    ASSERT_EQ(dev_->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.MaxAnisotropy, 1u);
+    EXPECT_EQ(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC, 0u);
 }
 
 TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
