@@ -141,10 +141,14 @@ GeneratorReport GenerateAll(const std::string& folder) {
     const CreatureSizes sizes = SizesOf(creatures);
     clock.Mark("creatures");
 
+    // Pictures are painted on other threads meanwhile (text is drawn one at a time).
+    auto objectTextures = std::async(std::launch::async, [&text] { return BuildObjectTextures(text); });
+    auto groundTextures = std::async(std::launch::async, BuildGroundTextures);
+    auto titlePictures = std::async(std::launch::async, [&text] { return BuildTitlePictures(text); });
+    auto creditsPictures = std::async(std::launch::async, [&text] { return BuildCreditsPictures(text); });
+
     for (const auto& o : BuildObjectModels()) out.Write(o.modelPath, Encode3ds(o.model));
-    pictures.Add(BuildObjectTextures(text));
-    pictures.Add(BuildGroundTextures());
-    clock.Mark("objects, textures");
+    clock.Mark("objects");
 
     std::vector<LevelDesign> levels = BuildLevelDesigns(sizes);
     std::vector<Model3dsFile> geometry;
@@ -156,12 +160,13 @@ GeneratorReport GenerateAll(const std::string& folder) {
     for (int i = 1; i <= 7; ++i) out.WriteText(kLevelParamFiles[i - 1], LevelParamsText(i, levels[std::min(i, 4) - 1]));
     clock.Mark("levels");
 
-    pictures.Add(BuildTitlePictures(text));
-    clock.Mark("title pictures");
     pictures.Add(BuildLevelSelectPictures(text, levels));
     clock.Mark("level-select pictures");
-    pictures.Add(BuildCreditsPictures(text));
-    clock.Mark("credits pictures");
+    pictures.Add(objectTextures.get());
+    pictures.Add(groundTextures.get());
+    pictures.Add(titlePictures.get());
+    pictures.Add(creditsPictures.get());
+    clock.Mark("other pictures");
     pictures.EncodeAndWrite(out);
     clock.Mark("picture encoding");
 

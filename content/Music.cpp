@@ -74,9 +74,9 @@ void Note(std::vector<float>& buf, size_t at, float seconds, float freq, Wave wa
         float f = freq;
         if (vibrato > 0) f *= 1.0f + vibrato * std::sin(vibratoStep * i) * std::min(1.0f, i * 3 / R);
         phase += f / R;
-        phase -= std::floor(phase);
+        if (phase >= 1) phase -= 1;
         phase2 += f * 1.004f / R;
-        phase2 -= std::floor(phase2);
+        if (phase2 >= 1) phase2 -= 1;
         float v = 0.6f * Osc(wave, phase) + 0.4f * Osc(wave, phase2);
         if (cutoff > 0) v = lp.Lowpass(v, cutoff, R);
         buf[at + i] += v * env * gain;
@@ -120,12 +120,26 @@ void Hat(std::vector<float>& buf, size_t at, float gain, Rng& rng) {
 }
 
 void BellNote(std::vector<float>& buf, size_t at, float freq, float gain) {
-    const size_t n = static_cast<size_t>(1.0f * R);
+    const size_t n = static_cast<size_t>(0.7f * R);
     if (buf.size() < at + n) buf.resize(at + n, 0.0f);
+    // Two partials by the recurrence y[n] = 2 cos(w) y[n-1] - y[n-2], each
+    // with a decay applied as a factor per sample.
+    const float w1 = 2 * kPi * freq / R, w2 = 2 * kPi * freq * 2.76f / R;
+    const float k1 = 2 * std::cos(w1), k2 = 2 * std::cos(w2);
+    float a1 = 0, b1 = -std::sin(w1), a2 = 0, b2 = -std::sin(w2);  // y[-1] = 0, y[-2] = sin(-w)
+    const float fall1 = std::exp(-4.5f / R), fall2 = std::exp(-12.5f / R);
+    float e1 = 1, e2 = 0.3f;
+    const size_t attack = static_cast<size_t>(R / 300);
     for (size_t i = 0; i < n; ++i) {
-        float t = i / R;
-        float e = std::exp(-t * 4.5f) * std::min(1.0f, t * 300);
-        buf[at + i] += e * gain * (std::sin(2 * kPi * freq * t) + 0.3f * std::sin(2 * kPi * freq * 2.76f * t) * std::exp(-t * 8));
+        float y1 = k1 * a1 - b1, y2 = k2 * a2 - b2;
+        b1 = a1;
+        a1 = y1;
+        b2 = a2;
+        a2 = y2;
+        float rise = i < attack ? static_cast<float>(i) / attack : 1.0f;
+        buf[at + i] += gain * rise * (e1 * y1 + e2 * y2);
+        e1 *= fall1;
+        e2 *= fall2;
     }
 }
 
@@ -173,7 +187,9 @@ std::vector<float> Render(const SongPlan& s) {
     int bars = static_cast<int>(std::ceil(s.minSeconds / barSec));
     bars = (bars + 3) / 4 * 4;
     const size_t total = static_cast<size_t>(bars * barSec * R);
-    std::vector<float> pad, bass, lead, bells, drums;
+    // Room for the song and the tails of its last notes, so the parts never grow.
+    const size_t room = total + static_cast<size_t>(3 * R);
+    std::vector<float> pad(room), bass(room), lead(room), bells(room), drums(room);
     Rng rng(s.seed);
     Motif a = MakeMotif(rng, 2), b = MakeMotif(rng, 2), c = MakeMotif(rng, 2);
 
@@ -275,7 +291,7 @@ std::vector<uint8_t> EncodeMp3(const std::vector<float>& samples, int rate, int 
         lame_set_out_samplerate(gf, rate);
         lame_set_VBR(gf, vbr_off);
         lame_set_brate(gf, kbps);
-        lame_set_quality(gf, 5);
+        lame_set_quality(gf, 7);
         lame_set_bWriteVbrTag(gf, 0);
         lame_set_write_id3tag_automatic(gf, 0);
         if (lame_init_params(gf) < 0) {

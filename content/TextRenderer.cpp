@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <tuple>
@@ -65,6 +66,7 @@ _TTF_Font* TextRenderer::Font(int size, bool bold, int outline) {
 }
 
 std::pair<int, int> TextRenderer::Measure(const std::string& text, const TextStyle& style) {
+    std::lock_guard<std::mutex> hold(lock_);
     int w = 0, h = 0;
     TTF_SizeUTF8(Font(style.size, style.bold, 0), text.c_str(), &w, &h);
     return {w + 2 * style.outline + style.shadow, h + 2 * style.outline + style.shadow};
@@ -85,6 +87,7 @@ Image TextRenderer::Render(const std::string& text, const TextStyle& style) {
         return img;
     };
     if (text.empty()) return Image(1, 1, MakeRgb(0, 0, 0, 0));
+    std::lock_guard<std::mutex> hold(lock_);
     auto colour = [](Rgba c) { return SDL_Color{c.r, c.g, c.b, c.a}; };
     SDL_Surface* fill = TTF_RenderUTF8_Blended(Font(style.size, style.bold, 0), text.c_str(), colour(style.colour));
     if (!fill) throw std::runtime_error(std::string("text rendering failed: ") + TTF_GetError());

@@ -3,6 +3,7 @@
 // (found through fontconfig) into the generator's pictures.
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,7 @@ struct TextStyle {
     Rgba shadowColour = MakeRgb(0, 0, 0, 160);
 };
 
+// Safe to share between threads: the font library is used by one at a time.
 class TextRenderer {
 public:
     TextRenderer();
@@ -44,7 +46,8 @@ public:
     std::pair<int, int> Measure(const std::string& text, const TextStyle& style);
 
 private:
-    _TTF_Font* Font(int size, bool bold, int outline);
+    _TTF_Font* Font(int size, bool bold, int outline);  // with lock_ held
+    std::mutex lock_;
     std::string regularFile_, boldFile_;
     std::map<std::tuple<int, bool, int>, _TTF_Font*> fonts_;
 };

@@ -1,5 +1,6 @@
-// The same build writes the same bytes: two separate runs of the generator
-// give identical folders.
+// The same build writes the same bytes: the generator program, run on its
+// own, writes exactly what the generator writes inside this test process
+// (two runs in two processes, with their own address layouts and threads).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,32 +23,19 @@ std::map<std::string, Bytes> Snapshot(const std::string& root) {
 }
 
 TEST(ContentDeterminism, TwoRunsWriteTheSameBytes) {
-    const std::string a = GeneratedContent::MakeTempFolder("run_a"), b = GeneratedContent::MakeTempFolder("run_b");
-    for (const std::string& dir : {a, b}) {
-        const std::string command = std::string("'") + BRAKKA_CONTENT_GENERATOR + "' '" + dir + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    auto first = Snapshot(a), second = Snapshot(b);
-    fs::remove_all(a);
-    fs::remove_all(b);
-    ASSERT_GT(first.size(), 100u);
-    ASSERT_EQ(first.size(), second.size());
-    for (const auto& [name, bytes] : first) {
-        auto it = second.find(name);
-        ASSERT_NE(it, second.end()) << name << " written by one run only";
-        EXPECT_TRUE(bytes == it->second) << name << " differs between runs";
-    }
-}
-
-// The generator in this process writes what the program writes.
-TEST(ContentDeterminism, GeneratingInProcessMatchesTheProgram) {
-    const std::string dir = GeneratedContent::MakeTempFolder("run_c");
+    const std::string dir = GeneratedContent::MakeTempFolder("second_run");
     const std::string command = std::string("'") + BRAKKA_CONTENT_GENERATOR + "' '" + dir + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int rc = std::system(command.c_str());
     auto program = Snapshot(dir), here = Snapshot(GeneratedContent::Folder());
     fs::remove_all(dir);
+    ASSERT_EQ(rc, 0) << command;
+    ASSERT_GT(here.size(), 100u);
     ASSERT_EQ(program.size(), here.size());
-    for (const auto& [name, bytes] : program) EXPECT_TRUE(bytes == here[name]) << name;
+    for (const auto& [name, bytes] : here) {
+        auto it = program.find(name);
+        ASSERT_NE(it, program.end()) << name << " written by one run only";
+        EXPECT_TRUE(bytes == it->second) << name << " differs between the runs";
+    }
 }
 
 }  // namespace

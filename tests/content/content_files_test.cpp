@@ -8,6 +8,7 @@
 #include <mpg123.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -138,9 +139,16 @@ TEST(ContentFiles, EffectsAreAudibleMonoPcmWavs) {
         float seconds = static_cast<float>(w.samples.size()) / w.rate;
         EXPECT_GT(seconds, 0.05f) << name;
         EXPECT_LT(seconds, 4.0f) << name;
+        // Loud, and not one click in silence: the energy is spread over the sound.
         int peak = 0;
-        for (int16_t s : w.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-        EXPECT_GT(peak, 20000) << name << " is nearly silent";
+        double energy = 0;
+        for (int16_t s : w.samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+            energy += static_cast<double>(s) * s;
+        }
+        const double rms = std::sqrt(energy / std::max<size_t>(1, w.samples.size())) / 32768.0;
+        EXPECT_GT(peak, 20000) << name << " is quiet";
+        EXPECT_GT(rms, 0.05) << name << " is nearly silent";
     }
 }
 
