@@ -142,6 +142,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
     b->rigid = new btRigidBody(info);
     b->rigid->setUserPointer(b);
     b->collision = c;
+    b->isTree = c->kind == ShapeKind::Tree;
     RetainCollision(c);
     c->users.push_back(b);
     b->worldSlot = w->bodies.size();
@@ -344,6 +345,8 @@ void NewtonBodySetCollision(const NewtonBody* body, const NewtonCollision* colli
   RetainCollision(c);
   NewtonCollision* old = b->collision;
   b->collision = c;
+  b->isTree = c->kind == ShapeKind::Tree;
+  b->exactStamp = 0;
   b->rigid->setCollisionShape(c->shape);
   ShapeChanged(b);
   if (old) {

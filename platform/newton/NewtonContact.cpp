@@ -19,15 +19,13 @@ void ClearManifolds(btBroadphasePair& pair, NewtonWorld* w) {
   for (int i = 0; i < w->manifoldScratch.size(); ++i) w->manifoldScratch[i]->clearManifold();
 }
 
-// The attribute of the tree face a point lies on, 0 when neither body is a tree.
-int FaceAttributeOf(const btPersistentManifold* m, const btManifoldPoint& p) {
-  const NewtonBody* b0 = BodyOf(m->getBody0());
-  const NewtonBody* b1 = BodyOf(m->getBody1());
-  if (b0 && b0->collision && b0->collision->kind == ShapeKind::Tree)
-    return b0->collision->TriangleAttribute(p.m_index0);
-  if (b1 && b1->collision && b1->collision->kind == ShapeKind::Tree)
-    return b1->collision->TriangleAttribute(p.m_index1);
-  return 0;
+const btVector3& CachedMin(NewtonBody* b, const btCollisionObject* o, unsigned stamp, btVector3* max) {
+  if (b->exactStamp != stamp) {
+    ExactAabb(o->getCollisionShape(), o->getWorldTransform(), b->exactMin, b->exactMax);
+    b->exactStamp = stamp;
+  }
+  *max = b->exactMax;
+  return b->exactMin;
 }
 
 btVector3 PointVelocity(const btCollisionObject* o, const btVector3& p) {
@@ -61,10 +59,17 @@ PointFrame FrameOf(const ContactContext& ctx, const btManifoldPoint& p) {
 }
 
 void ApplyMaterial(const MaterialPair& mp, const ContactContext& ctx, btManifoldPoint& p) {
-  PointFrame f = FrameOf(ctx, p);
-  btScalar slide = std::fabs(f.relativeVelocity.dot(f.tangent0));
-  btScalar friction = slide > btScalar(0.01) ? mp.kineticFriction : mp.staticFriction;
-  if (ctx.frictionOff[0] || ctx.frictionOff[1]) friction = 0;
+  btScalar friction = 0;
+  if (mp.staticFriction == mp.kineticFriction) {
+    friction = ctx.frictionOff[0] || ctx.frictionOff[1] ? 0 : mp.staticFriction;
+  } else if (!ctx.frictionOff[0] && !ctx.frictionOff[1]) {
+    // Sliding points take the kinetic coefficient, resting ones the static.
+    const btVector3 at = p.getPositionWorldOnB();
+    const btVector3 v = PointVelocity(ctx.object0, at) - PointVelocity(ctx.object1, at);
+    const btVector3& n = p.m_normalWorldOnB;
+    const btVector3 tangential = v - n * v.dot(n);
+    friction = tangential.length2() > btScalar(1e-4) ? mp.kineticFriction : mp.staticFriction;
+  }
   p.m_combinedFriction = friction;
   p.m_combinedRestitution = mp.elasticity;
   p.m_contactCFM = mp.softness * btScalar(0.001);
@@ -82,8 +87,8 @@ void newton_impl::ContactNearCallback(btBroadphasePair& pair, btCollisionDispatc
                                       const btDispatcherInfo& info) {
   btCollisionObject* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   btCollisionObject* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-  const NewtonBody* b0 = BodyOf(o0);
-  const NewtonBody* b1 = BodyOf(o1);
+  NewtonBody* b0 = const_cast<NewtonBody*>(BodyOf(o0));
+  NewtonBody* b1 = const_cast<NewtonBody*>(BodyOf(o1));
   if (!b0 || !b1) {
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     return;
@@ -93,9 +98,9 @@ void newton_impl::ContactNearCallback(btBroadphasePair& pair, btCollisionDispatc
 
   // The pair cache keeps enlarged boxes: the kit's pairs begin only when the
   // exact boxes overlap.
-  btVector3 mn0, mx0, mn1, mx1;
-  ExactAabb(o0->getCollisionShape(), o0->getWorldTransform(), mn0, mx0);
-  ExactAabb(o1->getCollisionShape(), o1->getWorldTransform(), mn1, mx1);
+  btVector3 mx0, mx1;
+  const btVector3 mn0 = CachedMin(b0, o0, w->updateStamp, &mx0);
+  const btVector3 mn1 = CachedMin(b1, o1, w->updateStamp, &mx1);
   const MaterialPair& mp = w->Pair(b0->materialGroup, b1->materialGroup);
   if (!TestAabbAgainstAabb2(mn0, mx0, mn1, mx1) || !mp.collidable) {
     ClearManifolds(pair, w);
@@ -125,10 +130,16 @@ void newton_impl::ContactNearCallback(btBroadphasePair& pair, btCollisionDispatc
     for (int m = 0; m < w->manifoldScratch.size(); ++m) {
       btPersistentManifold* manifold = w->manifoldScratch[m];
       ctx.pointSwapped = manifold->getBody0() != o0;
+      // The tree side of the manifold, if any, names the face of each point.
+      const NewtonBody* m0 = ctx.pointSwapped ? b1 : b0;
+      const NewtonBody* m1 = ctx.pointSwapped ? b0 : b1;
+      const NewtonCollision* tree0 = m0->isTree ? m0->collision : nullptr;
+      const NewtonCollision* tree1 = m1->isTree ? m1->collision : nullptr;
       for (int i = manifold->getNumContacts() - 1; i >= 0; --i) {
         btManifoldPoint& p = manifold->getContactPoint(i);
         ctx.point = &p;
-        ctx.faceAttribute = FaceAttributeOf(manifold, p);
+        ctx.faceAttribute = tree0 ? tree0->TriangleAttribute(p.m_index0)
+                                  : (tree1 ? tree1->TriangleAttribute(p.m_index1) : 0);
         ctx.frictionOff[0] = ctx.frictionOff[1] = false;
         if (mp.process && !mp.process(&w->material, reinterpret_cast<const NewtonContact*>(&p))) {
           manifold->removeContactPoint(i);

@@ -96,6 +96,12 @@ struct NewtonBody : newton_impl::KitObject {
   float mass = 0, ixx = 0, iyy = 0, izz = 0;
   btTransform lastReported = btTransform::getIdentity();
   btAlignedObjectArray<NewtonJoint*> joints;
+  // The exact box of the body during one update (transforms stand still
+  // while pairs are handled).
+  btVector3 exactMin{0, 0, 0};
+  btVector3 exactMax{0, 0, 0};
+  unsigned exactStamp = 0;
+  bool isTree = false;
 };
 
 struct NewtonJoint : newton_impl::KitObject {
@@ -146,6 +152,7 @@ struct NewtonWorld : newton_impl::KitObject {
   btAlignedObjectArray<NewtonJoint*> joints;
   btManifoldArray manifoldScratch;
   NewtonMaterial material;
+  unsigned updateStamp = 1;  // counts updates; 0 never matches
 
   newton_impl::MaterialPair& Pair(int id0, int id1) {
     if (id0 < 0 || id0 >= groupCount) id0 = 0;

@@ -267,6 +267,7 @@ void NewtonUpdate(const NewtonWorld* world, dFloat timestep) {
   dt = std::min(std::max(dt, kMin), kMax);
   try {
     FlushPendingBodies(w);
+    if (++w->updateStamp == 0) w->updateStamp = 1;
     w->dynamics->stepSimulation(dt, 0);
   } catch (const std::bad_alloc&) {
     // Out of memory inside the step: the world stays as far as it got.
