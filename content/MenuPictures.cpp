@@ -103,7 +103,7 @@ std::vector<TextureAsset> BuildTitlePictures(TextRenderer& text) {
     // The first button-strip entry lives on the background itself
     // (w 0.688 to 0.84, h 0.924 to 0.976 of the window).
     Image plain = base;
-    Button(plain, text, 708, 712, 850, 748, "Help", false);
+    Button(plain, text, 706, 711, 857, 749, "Help", false);
 
     auto withPrompt = [&](const Image& from, const std::string& line, Rgba colour) {
         Image img = from;
@@ -122,12 +122,12 @@ std::vector<TextureAsset> BuildTitlePictures(TextRenderer& text) {
     const int sx = 854, sy = 668;
     Image strip = plain.Cropped(sx, sy, kTitleButtonStripSize.width, kTitleButtonStripSize.height);
     Image strip0 = strip, strip1 = strip, strip2 = strip;
-    Button(strip0, text, 862 - sx, 712 - sy, 1008 - sx, 748 - sy, "Credits", false);
+    Button(strip0, text, 861 - sx, 711 - sy, 1009 - sx, 749 - sy, "Credits", false);
     // While the Help entry is hovered the strip shows how to start.
     strip1.FillRoundRect(4, 4, 166, 96, 10, MakeRgb(255, 250, 220));
     strip1.StrokeRoundRect(4, 4, 166, 96, 10, 2.5f, MakeRgb(230, 160, 20));
     text.DrawLines(strip1, 85, 12, "Click the\npicture\nto play!", Style(20, MakeRgb(80, 40, 0)), Align::Centre, 26);
-    Button(strip2, text, 862 - sx, 712 - sy, 1008 - sx, 748 - sy, "Credits", true);
+    Button(strip2, text, 861 - sx, 711 - sy, 1009 - sx, 749 - sy, "Credits", true);
     out.push_back({kTitlePictures[3], strip0, ImageFormat::Jpg});
     out.push_back({kTitlePictures[4], strip1, ImageFormat::Jpg});
     out.push_back({kTitlePictures[5], strip2, ImageFormat::Jpg});
@@ -135,8 +135,8 @@ std::vector<TextureAsset> BuildTitlePictures(TextRenderer& text) {
     // The exit button covers x 0 to 100, y 668 to 768; hit area x 10 to 110.
     Image exitBase = plain.Cropped(0, 668, kTitleExitSize.width, kTitleExitSize.height);
     Image exit0 = exitBase, exit1 = exitBase;
-    Button(exit0, text, 12, 712 - 668, 96, 748 - 668, "Exit", false);
-    Button(exit1, text, 12, 712 - 668, 96, 748 - 668, "Exit", true);
+    Button(exit0, text, 11, 711 - 668, 98, 749 - 668, "Exit", false);
+    Button(exit1, text, 11, 711 - 668, 98, 749 - 668, "Exit", true);
     out.push_back({kTitlePictures[6], exit0, ImageFormat::Jpg});
     out.push_back({kTitlePictures[7], exit1, ImageFormat::Jpg});
     return out;
@@ -153,8 +153,10 @@ Image LevelTile(int kind) {
     int state = kind / 2;  // 0 open, 1 completed, 2 locked
     Rgba fill = state == 0 ? MakeRgb(40, 96, 190) : (state == 1 ? MakeRgb(40, 150, 70) : MakeRgb(100, 104, 112));
     if (selected) fill = Scale(fill, 1.35f);
-    t.FillRoundRect(2, 2, S - 2, S - 2, 10, fill);
-    t.StrokeRoundRect(2, 2, S - 2, S - 2, 10, selected ? 4.0f : 2.0f, selected ? kYellow : MakeRgb(200, 216, 240));
+    // The tile fills its whole picture (the screen draws nearly all of it over
+    // the button's hit area); only the rounded corners are left dark.
+    t.FillRoundRect(0, 0, S, S, 8, fill);
+    t.StrokeRoundRect(2, 2, S - 2, S - 2, 7, selected ? 4.0f : 2.0f, selected ? kYellow : MakeRgb(200, 216, 240));
     if (state == 2) {
         // A padlock.
         t.StrokeRoundRect(22, 14, 42, 36, 9, 4, MakeRgb(220, 220, 226));
@@ -281,11 +283,11 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
     text.Draw(bg, 812, 252, "Esc: back to the title", Style(18, MakeRgb(170, 190, 230), 0, 0, false), Align::Centre);
     // The back button's hit area: x 15 to 90, y 700 to 755.
     Image bgNoButton = bg;
-    Button(bg, text, 16, 702, 89, 753, "Back", false);
+    Button(bg, text, 15, 700, 91, 755, "Back", false);
     out.push_back({"Menu/main-1.bmp", bg, ImageFormat::Bmp});
     // Its highlight is drawn over x 0 to 120, y 680 to 768.
     Image hl = bgNoButton.Cropped(0, 680, kBackHighlightSize.width, kBackHighlightSize.height);
-    Button(hl, text, 16, 22, 89, 73, "Back", true);
+    Button(hl, text, 15, 20, 91, 75, "Back", true);
     out.push_back({"Menu/main-2.bmp", hl, ImageFormat::Bmp});
     for (int k = 0; k < 6; ++k) out.push_back({"Menu/banana" + std::to_string(k) + ".bmp", LevelTile(k), ImageFormat::Bmp});
 

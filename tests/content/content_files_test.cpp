@@ -68,6 +68,84 @@ TEST(ContentFiles, ScreenPicturesDecodeAtTheSizesTheScreensDrawThem) {
     }
 }
 
+// A picture as a screen draws it: its place and size on the 1024 x 768 layout.
+struct Placement {
+    const char* path;
+    float x, y, width, height;
+};
+
+// Where a button must show: a hit area of a screen, as fractions of the
+// window the screen tests the mouse against, over the picture drawn there.
+struct HitArea {
+    const char* what;
+    Placement picture;
+    float x0, x1, y0, y1;  // fractions of 1024 and 768
+    bool lit;              // the highlighted picture
+    float inset = 4;       // layout pixels left out along the edges (filtering softens them)
+};
+
+TEST(ContentFiles, ButtonsFillTheScreenAreasThatTheirClicksHit) {
+    const Placement title{"Menu/titleMenu.jpg", 0, 0, 1024, 768}, strip{"Menu/titleButton.jpg", 854, 668, 170, 100};
+    const Placement stripLit{"Menu/titleButton2.jpg", 854, 668, 170, 100}, exit{"Menu/titleExit.jpg", 0, 668, 100, 100};
+    const Placement exitLit{"Menu/titleExit1.jpg", 0, 668, 100, 100}, select{"Menu/main-1.bmp", 0, 0, 1024, 768};
+    const Placement backLit{"Menu/main-2.bmp", 0, 680, 120, 88};
+    const HitArea areas[] = {
+        // Title: the first entry of the strip lies on the background up to
+        // where the strip starts, and on the strip after.
+        {"help", title, 0.688f, 854.0f / 1024, 0.924f, 0.976f, false},
+        // (Between two neighbouring buttons a gap of a few pixels may show.)
+        {"help", strip, 854.0f / 1024, 856.0f / 1024, 0.924f, 0.976f, false, 0.5f},
+        {"credits", strip, 0.84f, 0.986f, 0.924f, 0.976f, false},
+        {"credits lit", stripLit, 0.84f, 0.986f, 0.924f, 0.976f, true},
+        // The exit's area runs 10 layout pixels past its 100-wide sprite.
+        {"exit", exit, 0.01f, 100.0f / 1024, 0.924f, 0.976f, false},
+        {"exit lit", exitLit, 0.01f, 100.0f / 1024, 0.924f, 0.976f, true},
+        {"back", select, 0.015f, 0.088f, 0.911f, 0.983f, false},
+        {"back lit", backLit, 0.015f, 0.088f, 0.911f, 0.983f, true},
+    };
+    for (const auto& a : areas) {
+        SCOPED_TRACE(std::string(a.what) + " on " + a.picture.path);
+        int w = 0, h = 0, n = 0;
+        stbi_uc* px = stbi_load(GeneratedPath(a.picture.path).c_str(), &w, &h, &n, 3);
+        ASSERT_NE(px, nullptr);
+        // The button's colour covers most of the area, and all of a ring
+        // just inside its border (where no label goes), corners aside.
+        int samples = 0, fill = 0, ring = 0, ringFill = 0;
+        const float inset = a.inset, x0 = a.x0 * 1024, x1 = a.x1 * 1024, y0 = a.y0 * 768, y1 = a.y1 * 768;
+        for (float ly = y0 + inset; ly < y1 - inset; ly += 1)
+            for (float lx = x0 + inset; lx < x1 - inset; lx += 1) {
+                int x = static_cast<int>((lx - a.picture.x) * w / a.picture.width);
+                int y = static_cast<int>((ly - a.picture.y) * h / a.picture.height);
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                const stbi_uc* p = px + 3 * (static_cast<size_t>(y) * w + x);
+                int r = p[0], b = p[2];
+                bool isFill = a.lit ? (r > 200 && b < 140) : (r < 110 && b > 130 && b - r > 80);
+                ++samples;
+                fill += isFill;
+                float edge = std::min({lx - x0, x1 - lx, ly - y0, y1 - ly});
+                bool corner = std::min(lx - x0, x1 - lx) < 12 && std::min(ly - y0, y1 - ly) < 12;
+                if (edge < inset + 3 && !corner) {
+                    ++ring;
+                    ringFill += isFill;
+                }
+            }
+        stbi_image_free(px);
+        ASSERT_GT(samples, 10);
+        EXPECT_GT(fill, samples * 55 / 100) << "the button's colour does not fill its area";
+        EXPECT_GE(ringFill, ring * 90 / 100) << "the button stops short of its area's border";
+    }
+    // The level buttons are whole tiles; only their rounded corners are not button.
+    for (int k = 0; k < 6; ++k) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* px = stbi_load(GeneratedPath(content::kLevelSelectPictures[2 + k]).c_str(), &w, &h, &n, 3);
+        ASSERT_NE(px, nullptr);
+        int dark = 0;
+        for (int i = 0; i < w * h; ++i) dark += px[3 * i] < 30 && px[3 * i + 1] < 40 && px[3 * i + 2] < 70;
+        stbi_image_free(px);
+        EXPECT_LT(dark, w * h / 20) << content::kLevelSelectPictures[2 + k];
+    }
+}
+
 TEST(ContentFiles, EveryTextureDecodesAndTheSnowflakeIsLightOnBlack) {
     int count = 0;
     for (const char* dir : {"Textures", "Particles"})
