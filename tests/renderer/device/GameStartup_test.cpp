@@ -1,0 +1,78 @@
+// The game's start-up through the real loader and the built back end: the
+// library is loaded by file name from the working folder, the renderer starts
+// on the game's window, the four sub-objects and the font in slot 0 exist,
+// and frames clear and present to that window.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <filesystem>
+
+#include "DeviceTestSupport.h"
+#include "RendererD3D.h"
+#include "d3d9_gl.h"
+#include "game/config/LevelParams.h"
+#include "game/config/Settings.h"
+#include "game/shell/GameLoop.h"
+#include "game/shell/RendererLoader.h"
+#include "game/shell/WindowProc.h"
+
+namespace {
+
+int levelObjectsMade = 0;
+
+TEST(GameStartup, RealLoaderStartsTheRendererOnTheGameWindow) {
+    devtest::TempWorkDir dir;
+    std::filesystem::copy_file(QUORVEL_LIBRARY_PATH, dir.Path("QuorvelD3Dsw.so"));
+
+    // The start-up's calls into the rest of the game: the level objects are not
+    // this test's business, nor are sounds and screens.
+    GameHooks.MakeLevelObjects = [](Renderer*) { ++levelObjectsMade; };
+    GameHooks.ReleaseSounds = [] {};
+    GameHooks.DeleteScreensForShutDown = [] {};
+    UserSettings = UserSettingsRecord{};
+    LevelParams.Camera.FOV = 0.8f;
+    LevelParams.Camera.Near = 1.0f;
+    LevelParams.Camera.Far = 1000.0f;
+
+    ASSERT_NE(RegisterGameWindowClass(GameWindowClass(nullptr)), 0);
+    HWND window = CreateGameWindow(nullptr, UserSettings.Width, UserSettings.Height);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RendererLoader::CreateHolder(&GameHolder));
+    ASSERT_TRUE(StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed));
+
+    ASSERT_NE(GameRenderer, nullptr);
+    EXPECT_NE(GameDrawer, nullptr);
+    EXPECT_NE(GameScene, nullptr);
+    EXPECT_NE(GameFontSet, nullptr);
+    EXPECT_NE(GameInput, nullptr);
+    EXPECT_EQ(levelObjectsMade, 1);
+    EXPECT_EQ(GameRenderer->GetViewportCount(), 1);
+    EXPECT_EQ(GameRenderer->GetTextureFilter(), 4);
+    // The renderer found the game's window and drew on it.
+    auto* d3d = static_cast<RendererD3D*>(GameRenderer);
+    EXPECT_EQ(d3d->window, window);
+    ASSERT_NE(d3d->device, nullptr);
+    EXPECT_TRUE(D3D9GL_IsGLDevice(d3d->device));
+    // The font in slot 0 draws.
+    EXPECT_TRUE(GameFontSet->DrawTextAt(10, 10, "Brakka", 0));
+    EXPECT_FALSE(GameFontSet->DrawTextAt(10, 10, "Brakka", 1));
+
+    for (uint32_t colour : {0xFF204080u, 0xFF804020u}) {
+        ASSERT_TRUE(GameRenderer->Clear(true, true, true, colour));
+        ASSERT_TRUE(GameRenderer->BeginScene());
+        D3D9GL_MakeCurrent(d3d->device);
+        unsigned char p[4] = {};
+        glReadPixels(512, 384, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        EXPECT_EQ(D3DCOLOR_ARGB(0xFF, p[0], p[1], p[2]), colour);
+        ASSERT_TRUE(GameRenderer->EndScene());
+        EXPECT_TRUE(GameRenderer->Present());
+    }
+
+    ShutDown();
+    EXPECT_EQ(GameHolder, nullptr);
+    EXPECT_EQ(GameRenderer, nullptr);
+    DestroyWindow(window);
+}
+
+}  // namespace
