@@ -116,6 +116,12 @@ SceneD3D::SceneD3D() {
 SceneD3D::~SceneD3D() {
   if (world) NewtonDestroy(world);
   world = nullptr;
+  // The light records die with the scene that holds them; the device's
+  // lights keep their state.
+  for (D3DLIGHT9*& light : lights) {
+    delete light;
+    light = nullptr;
+  }
 }
 
 void SceneD3D::AttachRenderer(Renderer** owner) { renderer = owner ? *owner : nullptr; }
