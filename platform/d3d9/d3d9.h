@@ -42,8 +42,8 @@
 //     environment variable BRAKKA_GL_ANISOTROPY=1 keeps it on);
 //   - a GL device is never lost: TestCooperativeLevel is always D3D_OK (the
 //     lost-device paths run on the recording double, d3d9_recording.h).
-// Resources keep their device alive: a texture or vertex buffer holds a
-// reference to the device that made it.
+// A texture or vertex buffer may outlive the device that made it (the GL
+// context stays until the last of them goes); its GetDevice then fails.
 //
 // The numeric values below are this layer's own, except the flexible vertex
 // format bits (D3DFVF_*), the multisample types (their value is the sample
@@ -685,7 +685,9 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT GetLightEnable(DWORD index, BOOL* enable) = 0;
 
     // levels 0: the full chain down to 1 x 1. Formats: A8R8G8B8, X8R8G8B8, R5G6B5,
-    // X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, A8, L8, A8L8.
+    // X1R5G5B5, A1R5G5B5, A4R4G4B4, X4R4G4B4, A8, L8, A8L8. As on Direct3D, a
+    // texture of the default pool can be locked only when made D3DUSAGE_DYNAMIC,
+    // and a Reset fails while resources of the default pool exist.
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DTexture9** texture, HANDLE* sharedHandle) = 0;
     // length 0: D3DERR_INVALIDCALL.

@@ -413,6 +413,16 @@ TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
     EXPECT_EQ(p.b, 0);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFF000000u);  // no light, no ambient: black
 
+    // Turning both the world and the view by half a turn leaves the quad where it
+    // was on screen, but in world space it now faces away from the light: the
+    // light must follow the new view.
+    dev_->SetTransform(D3DTS_WORLD, &turned);
+    dev_->SetTransform(D3DTS_VIEW, &turned);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
+    EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF000000u);
+    dev_->SetTransform(D3DTS_WORLD, &identity);
+    dev_->SetTransform(D3DTS_VIEW, &identity);
+
     // Without a vertex colour the material's diffuse colour is used.
     struct NormalVertex {
         float x, y, z, nx, ny, nz;
