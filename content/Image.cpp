@@ -302,7 +302,8 @@ Image Image::Cropped(int x, int y, int w, int h) const {
 std::vector<uint8_t> Image::EncodePng() const {
     // A lighter compression than stb's default keeps the generator quick;
     // opaque pictures are stored without their alpha channel.
-    stbi_write_png_compression_level = 5;
+    static const bool configured = (stbi_write_png_compression_level = 5, true);
+    (void)configured;
     std::vector<uint8_t> out;
     bool opaque = true;
     for (size_t i = 3; i < px_.size() && opaque; i += 4) opaque = px_[i] == 255;

@@ -17,13 +17,14 @@ namespace {
 // fontconfig finds nothing.
 std::string FindFace(bool bold) {
     std::string result;
-    if (FcInit()) {
+    // A configuration of our own, released again, rather than the library's global one.
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
         if (pattern) {
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult res = FcResultNoMatch;
-            FcPattern* match = FcFontMatch(nullptr, pattern, &res);
+            FcPattern* match = FcFontMatch(config, pattern, &res);
             if (match) {
                 FcChar8* file = nullptr;
                 if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
@@ -32,8 +33,10 @@ std::string FindFace(bool bold) {
             }
             FcPatternDestroy(pattern);
         }
+        FcConfigDestroy(config);
     }
-    if (result.empty() || !std::filesystem::exists(result))
+    // Only a DejaVu face will do: the pictures are laid out for its metrics.
+    if (result.find("DejaVu") == std::string::npos || !std::filesystem::exists(result))
         result = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                       : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     return result;
