@@ -473,9 +473,10 @@ def decode_sound(src, dst, rate):
     return Recording(dst)
 
 
-def correlate(env, template, lo, hi):
+def correlate(env, template, lo, hi, floor=0.0):
     """Best normalised correlation of template against env over the offsets
-    lo..hi (frames): (score, offset)."""
+    lo..hi (frames): (score, offset). Stretches whose mean stays below floor
+    are skipped: near-silence correlates with anything once normalised."""
     m = len(template)
     tm = sum(template) / m
     t = [v - tm for v in template]
@@ -484,6 +485,8 @@ def correlate(env, template, lo, hi):
     for off in range(max(0, lo), min(hi, len(env) - m) + 1):
         seg = env[off:off + m]
         sm = sum(seg) / m
+        if sm < floor:
+            continue
         num = den = 0.0
         for a, b in zip(seg, t):
             d = a - sm

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""What a player hears, recorded through OpenAL's wave device (an ALSOFT_CONF
+file with drivers=wave). The session points at the title's Credits and Exit
+buttons (the menu sound each time), plays level 1 for a few seconds (its
+music), completes it with the testers' combination (the completion sound)
+and waits on the results screen, where the music has stopped.
+
+The recording is measured in windows placed by the wall clock of the events,
+aligned on the first menu sound; each sound is recognised by correlating the
+recording's loudness envelope with the envelope of the content's own file."""
+
+import os
+import time
+
+from brakka_e2e import (COMBO_KEYS, Recording, check, correlate, decode_sound, log, main)
+import screens as S
+
+FRAME = 0.01          # seconds per envelope frame
+SILENT = 0.002        # RMS below this is silence
+AUDIBLE = 0.01        # RMS above this is sound
+
+
+def test(new_session):
+    s = new_session()
+    wav = os.path.join(s.tmp, "output.wav")
+    s.start(wave_file=wav)
+    sc = S.Screens(s)
+    events = {}
+
+    s.wait_for("title screen", sc.is_title, timeout=60)
+    time.sleep(2.0)
+    events["quiet title"] = time.monotonic()
+    time.sleep(1.0)
+    s.move(*S.TITLE_CREDITS)
+    events["credits hovered"] = time.monotonic()
+    time.sleep(1.5)
+    s.move(*S.TITLE_EXIT)
+    events["exit hovered"] = time.monotonic()
+    time.sleep(1.5)
+    s.move(512, 100)
+    time.sleep(0.5)
+
+    s.click(*S.TITLE_PLAY_AREA)
+    s.move(*S.SELECT_NOWHERE)
+    s.wait_for("level-select screen", sc.is_select)
+    s.click(*S.level_button(1))
+    events["level chosen"] = time.monotonic()
+    s.move(512, 384)
+    s.wait_for("play", sc.is_play, timeout=90, interval=0.5)
+    events["play"] = time.monotonic()
+    time.sleep(6.0)
+    events["combination"] = time.monotonic()
+    s.hold_keys(COMBO_KEYS, 0.5)
+    s.wait_for("results screen", lambda i: sc.results_title(i, S.YELLOW) > 150, timeout=30)
+    events["results"] = time.monotonic()
+    time.sleep(7.0)
+    events["results end"] = time.monotonic()
+
+    s.click(512, 600)
+    s.move(*S.SELECT_NOWHERE)
+    s.wait_for("level-select screen again", sc.is_select, timeout=30)
+    s.tap("Escape")
+    s.wait_for("title screen again", sc.is_title, timeout=30)
+    s.move(*S.TITLE_EXIT)
+    time.sleep(0.4)
+    s.button_down()
+    status = s.wait_exit(30)
+    s.button_up()
+    check(status == 0, "the game ended with status 0")
+
+    # -- the recording ---------------------------------------------------------
+    rec = Recording(wav)
+    log("recorded %.1f s of %d-channel sound at %d Hz" % (rec.duration, rec.channels, rec.rate))
+    wall = time.monotonic() - s.started_at
+    check(rec.duration > 0.6 * wall, "the wave device recorded the whole session (%.1f s of %.1f s)"
+          % (rec.duration, wall))
+    env = rec.envelope(FRAME)
+
+    def frames(t):
+        return int(t / FRAME)
+
+    # Align the recording with the wall clock on the first sound: the menu
+    # sound of the Credits button.
+    guess = events["credits hovered"] - s.started_at
+    onset = next((i for i in range(frames(guess - 3.0), len(env)) if env[i] > AUDIBLE), None)
+    check(onset is not None, "a sound follows pointing at Credits")
+    shift = onset * FRAME - guess
+    log("first sound at %.2f s of the recording, %.2f s after the pointer reached Credits"
+        % (onset * FRAME, shift))
+    check(-1.0 < shift < 2.0, "the first sound comes when the pointer reaches Credits")
+
+    def at(name, delta=0.0):
+        """Recording time of an event."""
+        return events[name] - s.started_at + shift + delta
+
+    quiet = rec.rms(at("quiet title", -1.5), at("credits hovered", -0.3))
+    log("title before any button: RMS %.5f" % quiet)
+    check(quiet < SILENT, "the title is silent before a button is pointed at (RMS %.5f)" % quiet)
+
+    menu = decode_sound(s.content("Sounds/menu.wav"), os.path.join(s.tmp, "menu.wav"), rec.rate)
+    menu_env = menu.envelope(FRAME)
+    for name in ("credits hovered", "exit hovered"):
+        score, off = correlate(env, menu_env, frames(at(name, -0.6)), frames(at(name, 0.8)), AUDIBLE)
+        level = rec.rms(off * FRAME, off * FRAME + menu.duration)
+        log("%s: menu sound matched with %.3f at %.2f s, RMS %.4f" % (name, score, off * FRAME, level))
+        check(score > 0.7 and level > AUDIBLE, "the menu sound plays when the %s" % name.replace(
+            " hovered", " button is pointed at"))
+
+    # Music: the level's track, from the loading steps on through play.
+    music = decode_sound(s.content("Music/Level1.mp3"), os.path.join(s.tmp, "music.wav"), rec.rate)
+    music_env = music.envelope(FRAME)[:frames(4.0)]
+    score, off = correlate(env, music_env, frames(at("level chosen")), frames(at("play", 1.0)), AUDIBLE)
+    log("music: Music/Level1.mp3 matched with %.3f from %.2f s (play began at %.2f s)"
+        % (score, off * FRAME, at("play")))
+    check(score > 0.8, "the level's music plays (envelope correlation %.3f)" % score)
+    windows = []
+    t = at("play", 0.5)
+    while t + 0.5 <= at("combination", -0.2):
+        windows.append(rec.rms(t, t + 0.5))
+        t += 0.5
+    log("music during play, RMS per half second: %s" % " ".join("%.3f" % w for w in windows))
+    check(len(windows) >= 6 and min(windows) > AUDIBLE, "the music sounds all through play")
+
+    # The completion sound on the results screen, then silence: the music stopped.
+    complete = decode_sound(s.content("Sounds/complete.wav"), os.path.join(s.tmp, "complete.wav"), rec.rate)
+    score, off = correlate(env, complete.envelope(FRAME), frames(at("combination")),
+                           frames(at("results", 1.5)), AUDIBLE)
+    start = off * FRAME
+    level = rec.rms(start, start + complete.duration)
+    log("results: Sounds/complete.wav matched with %.3f at %.2f s, RMS %.4f" % (score, start, level))
+    check(score > 0.8 and level > AUDIBLE, "the completion sound plays at the results")
+    control, _ = correlate(env, complete.envelope(FRAME), frames(at("play", 0.3)),
+                           frames(at("combination", -0.3)) - len(complete.envelope(FRAME)), AUDIBLE)
+    log("the completion sound's envelope against the music of play: %.3f" % control)
+    check(control < score - 0.2, "the envelope match tells the completion sound from the music")
+    after = rec.rms(start + complete.duration + 0.3, at("results end"))
+    log("results after the completion sound: RMS %.5f" % after)
+    check(at("results end") - (start + complete.duration + 0.3) > 1.0 and after < SILENT,
+          "the results are silent after the completion sound: the music has stopped")
+
+
+if __name__ == "__main__":
+    main("sound", test)
