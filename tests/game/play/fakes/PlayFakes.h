@@ -248,7 +248,10 @@ public:
         contacts.erase(id);
         resetsOf.push_back(id);
     }
-    ContactRecord GetContact(int) override { return ContactRecord{}; }
+    ContactRecord GetContact(int id) override {
+        auto it = records.find(id);
+        return it == records.end() ? ContactRecord{} : it->second;
+    }
     bool WatchLevelContact(LevelMesh*, const char*, Entity*, int) override { return true; }
     void ClearLevelContactWatches() override { log.push_back("ClearLevelContactWatches"); }
     bool HasLevelContact(int) override { return false; }
@@ -283,6 +286,7 @@ public:
     std::function<double(Vec3, Vec3)> ray;
     std::vector<Watch> watches;
     std::set<int> contacts;
+    std::map<int, ContactRecord> records;
     std::vector<int> resetsOf;
     std::vector<std::string> log;
     Vec3 ambient{0, 0, 0};

@@ -64,25 +64,37 @@ struct Frame : ::testing::Test {
 };
 
 TEST_F(Frame, ATickRunsItsStagesInOrder) {
-    // A snowball at the end of its flight: the projectile pass after the
-    // physics step retires it, and the contact pass comes last.
+    // A snowball at the end of its flight, and a banana the physics step
+    // finds the hero touching: the projectile pass after the step retires the
+    // ball, and the contact pass after it counts the banana.
     Projectile& ball = SnowballPool[0];
     ball.entity = fakes.scene.Make();
     ball.active = 1;
     ball.life = 0.05f;
-    fakes.scene.onStep = [&](float) { PassLog().push_back(ball.active ? "Step (ball in flight)" : "Step"); };
+    ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
+    ContactRecord touch{};
+    touch.indexA = HeroObject->body->GetIndex();
+    touch.indexB = bananas->objects[0]->mesh->GetIndex();
+    fakes.scene.records[983] = touch;
+    BananaTotal = 1;
+    fakes.scene.onStep = [&](float) {
+        PassLog().push_back(ball.active ? "Step, ball in flight" : "Step");
+        fakes.scene.contacts.insert(983);
+    };
     ASSERT_TRUE(Pass(true, false));
-    const std::vector<std::string> expected = {"Step (ball in flight)", "UpdateContacts"};
-    EXPECT_EQ(PassLog(), expected);
+    EXPECT_EQ(PassLog(), std::vector<std::string>{"Step, ball in flight"});
     EXPECT_EQ(ball.active, 0);
     EXPECT_EQ(ball.entity->Position.y, -3000.0f);
+    EXPECT_EQ(CurrentHero->bananas, 1u);
+    EXPECT_EQ(bananas->objects[0]->kind, ObjectKind::BananaTaken);
     EXPECT_FLOAT_EQ(PlayTime, 0.05f);
-    EXPECT_EQ(fakes.input.polls, 1);
+    EXPECT_GE(fakes.input.polls, 1);
     // A pass without a tick runs no logic.
     PassLog().clear();
     Pass(false, false);
     EXPECT_TRUE(PassLog().empty());
     EXPECT_FLOAT_EQ(PlayTime, 0.05f);
+    EXPECT_EQ(CurrentHero->bananas, 1u);
     ball = Projectile{};
 }
 

@@ -9,6 +9,11 @@
 
 FakeEntity* Fake(Entity* e) { return static_cast<FakeEntity*>(e); }
 
+std::vector<std::string>& PassLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
 PlayWorld::PlayWorld(FakeBackEndScope& f, float heroCentreY) : fakes(f) {
     EndCarRide();
     FreeLevelObjects();

@@ -8,7 +8,7 @@
 #include "PlayFakes.h"
 #include "game/level/LevelWorld.h"
 
-// Names of the creature, projectile, snow and contact passes as they ran.
+// What the test's hooks saw happen, in order.
 std::vector<std::string>& PassLog();
 
 // A fresh world, camera and hero on the fakes (hero body at start, standing

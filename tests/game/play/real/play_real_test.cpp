@@ -10,6 +10,7 @@
 #include "game/level/LevelFile.h"
 #include "game/level/LevelLoading.h"
 #include "game/level/LevelWorld.h"
+#include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
@@ -226,6 +227,87 @@ TEST_F(OnLevel, TheExitWithEveryBananaCompletesAndWithoutThemAsksForThem) {
         ++passes;
     }
     EXPECT_EQ(AppState, StateResults);
+}
+
+TEST_F(OnLevel, TouchingTheCarAndReleasingTheLeftButtonStartsARide) {
+    WorldObject* car = FindObject(ObjectKind::Car);
+    ASSERT_NE(car, nullptr) << "level 1 has a car";
+    // The car's body, with the mass and inertia (5; 1, 1, 1) the level file
+    // reader gives it, does not stay on the ground on this physics kit: it
+    // sinks through the level mesh. What is tested here is the ride, so the
+    // car goes back where the level placed it, with an inertia that fits its
+    // size, and is let settle.
+    car->SetPosition(car->position.x, car->position.y, car->position.z);
+    car->mesh->SetMass(5.0f, 500.0f, 500.0f, 500.0f);
+    PutHero(Vec3{car->position.x + 40.0f, car->position.y, car->position.z});
+    Ticks(10);
+    // Where the car's body is now (its kept position is that of its last
+    // placement), with the hero against it.
+    auto touchCar = [&] {
+        Vec3 angles;
+        const Vec3 c = car->mesh->GetPositionAndRotation(&angles);
+        PutHero(Vec3{c.x, c.y + 1.0f, c.z});
+    };
+    touchCar();
+    int passes = 0;
+    bool hinted = false;
+    while (!Riding && passes < 60) {
+        input.buttons = (passes % 6 < 3) ? std::set<int>{0} : std::set<int>{};  // press, let go, ...
+        Pass(true);
+        hinted = hinted || fonts_->Drew("Jump to Ride Car\n");
+        ++passes;
+        if (!Riding && passes % 6 == 0) touchCar();
+    }
+    input.buttons = {};
+    ASSERT_TRUE(Riding) << "no ride after " << passes << " passes";
+    EXPECT_TRUE(hinted);
+    ASSERT_NE(CurrentRide, nullptr);
+    EXPECT_EQ(HeroAt().y, -3000.0f);
+    EXPECT_FLOAT_EQ(CurrentCamera->distance, 20.0f);
+    // The ride body settles on the ground; every pass is drawn, as in the
+    // game (the drawing unfreezes the car).
+    for (int i = 0; i < 40; ++i) Pass(true);
+
+    // W drives the ride body along the car's heading; A and D steer it.
+    const Vec3 start = CurrentRide->rideBody->Position;
+    const float h = CurrentRide->heading;
+    input.keys = {W};
+    for (int i = 0; i < 19; ++i) Pass(true);
+    const Vec3 beforeLastTick = CurrentRide->rideBody->Position;
+    Pass(true);
+    const Vec3 end = CurrentRide->rideBody->Position;
+    const float dx = end.x - start.x, dz = end.z - start.z;
+    const float moved = std::sqrt(dx * dx + dz * dz);
+    EXPECT_GT(moved, 10.0f);
+    EXPECT_NEAR(dx / moved, std::sin(h), 0.15f);
+    EXPECT_NEAR(dz / moved, std::cos(h), 0.15f);
+    // The car model is put on the ride body at the start of each tick, and
+    // stays there through the tick's physics step (it is drawn where its body
+    // is).
+    EXPECT_NEAR(car->position.x, beforeLastTick.x, 1e-3f);
+    EXPECT_NEAR(car->position.z, beforeLastTick.z, 1e-3f);
+    Vec3 carAngles;
+    const Vec3 carBody = car->mesh->GetPositionAndRotation(&carAngles);
+    EXPECT_NEAR(carBody.y, beforeLastTick.y, 0.5f);
+    input.keys = {0x1E};  // A
+    Ticks(2);
+    EXPECT_NEAR(CurrentRide->heading, h - 2 * 0.15707964f, 1e-4f);
+    input.keys = {0x20, 0x1F};  // D and S
+    Ticks(2);
+    EXPECT_NEAR(CurrentRide->heading, h, 1e-4f);
+
+    // Another click leaves the car, on its release.
+    input.keys = {};
+    input.buttons = {0};
+    Pass();
+    EXPECT_TRUE(Riding);
+    input.buttons = {};
+    Pass();
+    EXPECT_FALSE(Riding);
+    EXPECT_EQ(CurrentRide, nullptr);
+    EXPECT_GT(HeroAt().y, -100.0f);
+    EXPECT_FLOAT_EQ(CurrentCamera->distance, 10.0f);
+    Ticks(5);
 }
 
 TEST_F(OnLevel, TheHiddenCombinationCompletesTheLevel) {
