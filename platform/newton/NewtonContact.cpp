@@ -8,6 +8,8 @@ using namespace newton_impl;
 
 namespace {
 
+constexpr btScalar kExactSlack = 0.002f;
+
 const NewtonBody* BodyOf(const btCollisionObject* o) {
   return static_cast<const NewtonBody*>(o->getUserPointer());
 }
@@ -102,7 +104,10 @@ void newton_impl::ContactNearCallback(btBroadphasePair& pair, btCollisionDispatc
   const btVector3 mn0 = CachedMin(b0, o0, w->updateStamp, &mx0);
   const btVector3 mn1 = CachedMin(b1, o1, w->updateStamp, &mx1);
   const MaterialPair& mp = w->Pair(b0->materialGroup, b1->materialGroup);
-  if (!TestAabbAgainstAabb2(mn0, mx0, mn1, mx1) || !mp.collidable) {
+  // A hair of slack keeps resting contacts (which Bullet may hold a fraction
+  // apart) from flickering, far below the pair cache's own enlargement.
+  const btVector3 slack(kExactSlack, kExactSlack, kExactSlack);
+  if (!TestAabbAgainstAabb2(mn0 - slack, mx0 + slack, mn1, mx1) || !mp.collidable) {
     ClearManifolds(pair, w);
     return;
   }

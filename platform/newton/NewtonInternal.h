@@ -80,28 +80,29 @@ struct NewtonCollision : newton_impl::KitObject {
 };
 
 struct NewtonBody : newton_impl::KitObject {
-  NewtonWorld* world = nullptr;
-  int worldSlot = -1;
-  int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
-  int pendingSlot = -1;  // place in the world's list of bodies not yet added
-  bool inWorld = false;
+  // Read for every pair and step: kept together at the front.
   btRigidBody* rigid = nullptr;
-  NewtonCollision* collision = nullptr;
   void* userData = nullptr;
-  NewtonSetTransform transformCallback = nullptr;
   NewtonApplyForceAndTorque forceCallback = nullptr;
+  NewtonSetTransform transformCallback = nullptr;
+  NewtonCollision* collision = nullptr;
+  NewtonWorld* world = nullptr;
   int materialGroup = 0;
+  unsigned exactStamp = 0;
+  bool isTree = false;
   bool isStatic = true;
   bool autoFreeze = true;
-  float mass = 0, ixx = 0, iyy = 0, izz = 0;
-  btTransform lastReported = btTransform::getIdentity();
-  btAlignedObjectArray<NewtonJoint*> joints;
+  bool inWorld = false;
   // The exact box of the body during one update (transforms stand still
   // while pairs are handled).
   btVector3 exactMin{0, 0, 0};
   btVector3 exactMax{0, 0, 0};
-  unsigned exactStamp = 0;
-  bool isTree = false;
+  btTransform lastReported = btTransform::getIdentity();
+  int worldSlot = -1;
+  int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
+  int pendingSlot = -1;  // place in the world's list of bodies not yet added
+  float mass = 0, ixx = 0, iyy = 0, izz = 0;
+  btAlignedObjectArray<NewtonJoint*> joints;
 };
 
 struct NewtonJoint : newton_impl::KitObject {

@@ -105,7 +105,14 @@ class EntityD3D : public Entity {
   // The body matrix the drawing uses, with the scale: scaleMatrix x body.
   D3DXMATRIX WorldMatrix();
 
+  // Read at every physics step and contact: kept together.
+  int index = -1;  // -1: not in the table
+  int physicsMode = PhysicsDynamic;
   bool frictionless = false;
+  bool playing = false;
+  NewtonBody* body = nullptr;
+  Renderer* renderer = nullptr;
+  Vec3 force{0, 0, 0};
   std::vector<Group> groups;
   std::vector<AnimationRange> animations;
   D3DXMATRIX transform;
@@ -115,15 +122,11 @@ class EntityD3D : public Entity {
   std::vector<std::vector<SceneVertex>> frameVertices;
   std::vector<D3DXMATRIX> frameMatrices;
   std::vector<float> texCoordTable;  // (u, v) pairs
-  int index = -1;                    // -1: not in the table
   bool inTable = false;
   bool finished = false;             // a mesh entity that got its body
   bool primitive = false;
-  NewtonBody* body = nullptr;
   NewtonCollision* hullModifier = nullptr;
-  int physicsMode = PhysicsDynamic;
   float mass = 1, ixx = 1, iyy = 1, izz = 1;
-  Vec3 force{0, 0, 0};
   Vec3 torque{0, 0, 0};
   bool userFlag = false;
   float extraValues[7] = {};
@@ -134,7 +137,6 @@ class EntityD3D : public Entity {
   int start = 0, end = 0, previous = 0, current = 0;
   float time = 0;
   float fps = 1;
-  bool playing = false;
   bool looping = false;
   // Shadow volume.
   std::vector<int> shadowEdges;  // pairs
@@ -143,7 +145,6 @@ class EntityD3D : public Entity {
   int volumeTriangleCount = 0;
   NewtonJoint* upVectorJoint = nullptr;
   bool hasUpVector = false;
-  Renderer* renderer = nullptr;
 
  private:
   bool DrawGroup(IDirect3DDevice9* device, const Group& g);
