@@ -61,7 +61,10 @@ bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, i
     return false;
   }
   std::memcpy(data, vertices, bytes);
-  bool ok = SUCCEEDED(vb->Unlock()) && SUCCEEDED(device->SetStreamSource(0, vb, 0, kSceneStride)) &&
+  // The vertex format is set with every draw: a sprite pass between two
+  // entity draws leaves the drawer's format behind.
+  bool ok = SUCCEEDED(vb->Unlock()) && SUCCEEDED(device->SetFVF(kSceneFvf)) &&
+            SUCCEEDED(device->SetStreamSource(0, vb, 0, kSceneStride)) &&
             SUCCEEDED(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(triangleCount)));
   // The stream keeps its own reference until it is replaced.
   device->SetStreamSource(0, nullptr, 0, 0);

@@ -1,0 +1,182 @@
+// The scene's draws on the recording Direct3D double: group order and
+// blending, failures part-way, texture ownership and the shadow pass's states.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EntityD3D.h"
+#include "LevelMeshD3D.h"
+#include "RendererD3D.h"
+#include "SceneD3D.h"
+#include "d3d9_recording.h"
+#include "renderer/device/DeviceTestSupport.h"
+
+namespace {
+
+class SceneDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rec.Install();
+    ASSERT_EQ(renderer.Initialize("Brakka", 1024, 768, 0x40, true, true, 0, 0), 1);
+    ASSERT_TRUE(renderer.AddViewport(0, 0, 1024, 768));
+    ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
+    ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+    ASSERT_EQ(renderer.CreateScene(), 1);
+    scene = static_cast<SceneD3D*>(renderer.SceneObject);
+  }
+  void TearDown() override {
+    for (Entity* e : entities) scene->DestroyEntity(e);
+    renderer.DestroyScene();
+    renderer.Shutdown();
+    rec.Uninstall();
+  }
+  // A mesh entity with one triangle in each named group, finished as a hull.
+  EntityD3D* Mesh(const std::vector<const char*>& groups) {
+    std::vector<SceneVertex> v(4);
+    const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 4; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = v[i].v = 0;
+    EntityD3D* e = static_cast<EntityD3D*>(scene->CreateMesh(4, v.data()));
+    entities.push_back(e);
+    const int tri[3] = {0, 1, 2};
+    for (const char* g : groups) EXPECT_TRUE(scene->AddMeshTriangles(e, g, 1, tri));
+    EXPECT_TRUE(scene->FinishMeshAsConvexHull(e));
+    e->ResetTransform();
+    for (size_t i = 0; i < groups.size(); ++i)
+      e->SetGroupDiffuse(groups[i], static_cast<float>(i + 1) / 10, 0, 0);  // tells the draws apart
+    return e;
+  }
+  // The diffuse red of the material in force at each draw, in order.
+  std::vector<float> DrawnGroups() {
+    std::vector<float> out;
+    float red = -1;
+    for (const d3d9rec::Call& c : rec.Calls()) {
+      if (c.method == "SetMaterial") red = c.material.Diffuse.r;
+      if (c.method == "DrawPrimitive") out.push_back(red);
+    }
+    return out;
+  }
+  DWORD StateAtDraw(D3DRENDERSTATETYPE state, const char* draw) {
+    // The value last set before the first call of draw.
+    DWORD value = 0xFFFFFFFF;
+    for (const d3d9rec::Call& c : rec.Calls()) {
+      if (c.method == draw) return value;
+      if (c.method == "SetRenderState" && c.args.size() >= 2 && c.args[0] == state) value = static_cast<DWORD>(c.args[1]);
+    }
+    return value;
+  }
+
+  d3d9rec::Recorder& rec = d3d9rec::Recorder::Get();
+  RendererD3D renderer{nullptr};
+  SceneD3D* scene = nullptr;
+  std::vector<Entity*> entities;
+};
+
+TEST_F(SceneDrawing, TransGroupsComeLastWithAdditiveBlending) {
+  EntityD3D* e = Mesh({"trans", "body", "Trans"});
+  rec.ClearLog();
+  ASSERT_TRUE(e->DrawWithTransparency());
+  // Only the exact name is the blended group: body and Trans first.
+  EXPECT_EQ(DrawnGroups(), (std::vector<float>{0.2f, 0.3f, 0.1f}));
+  EXPECT_FALSE(renderer.GetBlending());
+  rec.ClearLog();
+  ASSERT_TRUE(e->Draw());
+  EXPECT_EQ(DrawnGroups(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+}
+
+TEST_F(SceneDrawing, AFailingDrawStopsAndRestoresTheBlending) {
+  EntityD3D* e = Mesh({"body", "trans", "glow"});
+  e->groups[2].name = "trans";
+  rec.ClearLog();
+  rec.FailCall("DrawPrimitive", 3);  // the second "trans" group
+  EXPECT_FALSE(e->DrawWithTransparency());
+  EXPECT_FALSE(renderer.GetBlending());
+  DWORD blend = 1;
+  rec.LastDevice()->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 0u);
+  // A failure in an early group ends the draw there.
+  rec.ClearLog();
+  rec.FailCall("DrawPrimitive", 1);
+  EXPECT_FALSE(e->Draw());
+  EXPECT_EQ(rec.Count("DrawPrimitive"), 1u);
+}
+
+TEST_F(SceneDrawing, GroupTexturesAreOwnedAndReplaced) {
+  devtest::TempWorkDir dir;
+  std::vector<uint32_t> px(4, 0xFF336699);
+  const std::string file = dir.Path("t.bmp");
+  ASSERT_TRUE(devtest::WriteBmp(file, 2, 2, px));
+  EntityD3D* e = Mesh({"body", "bare"});
+  const int before = rec.LiveTextures();
+  ASSERT_TRUE(e->SetGroupTexture("body", file.c_str(), 0));
+  ASSERT_TRUE(e->SetGroupTexture("body", file.c_str(), 0));
+  EXPECT_EQ(rec.LiveTextures(), before + 1);  // the first one was released
+  EXPECT_FALSE(e->SetGroupTexture("none", file.c_str(), 0));
+  EXPECT_FALSE(e->SetGroupTexture("body", dir.Path("missing.bmp").c_str(), 0));
+  // The group without a texture leaves stage 0 as the textured one set it.
+  rec.ClearLog();
+  ASSERT_TRUE(e->Draw());
+  EXPECT_EQ(rec.Count("SetTexture"), 1u);
+  // The entity's textures go with it (once stage 0 lets go of its own reference).
+  rec.LastDevice()->SetTexture(0, nullptr);
+  scene->DestroyEntity(e);
+  entities.clear();
+  EXPECT_EQ(rec.LiveTextures(), before);
+}
+
+TEST_F(SceneDrawing, ShadowQuadIsDrawnWithoutTheDepthTestAndStatesComeBack) {
+  EntityD3D* box = static_cast<EntityD3D*>(scene->CreateBox(2, 2, 2));
+  entities.push_back(box);
+  box->ResetTransform();
+  box->BuildShadowVolume(0.3f, -1, 0.2f);
+  renderer.SetCullMode(2);
+  renderer.SetLighting(true);
+  renderer.SetDepthTest(true);
+  rec.ClearLog();
+  scene->DrawShadows();
+  EXPECT_EQ(StateAtDraw(D3DRS_ZENABLE, "DrawPrimitiveUP"), 0u);
+  EXPECT_EQ(StateAtDraw(D3DRS_STENCILFUNC, "DrawPrimitiveUP"), static_cast<DWORD>(D3DCMP_LESSEQUAL));
+  EXPECT_EQ(rec.Count("DrawPrimitiveUP"), 1u);
+  // Two passes of the volume (increment, then decrement) before the quad.
+  EXPECT_EQ(rec.Count("BeginScene"), 1u);
+  EXPECT_TRUE(renderer.GetDepthTest());
+  EXPECT_TRUE(renderer.GetLighting());
+  EXPECT_EQ(renderer.GetCullMode(), 2);
+  DWORD stencil = 1;
+  rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  EXPECT_EQ(stencil, 0u);
+
+  // A refused begin of scene still puts every state back.
+  box->BuildShadowVolume(0.3f, -1, 0.2f);
+  rec.FailCall("BeginScene");
+  scene->DrawShadows();
+  EXPECT_TRUE(renderer.GetDepthTest());
+  EXPECT_TRUE(renderer.GetLighting());
+  EXPECT_EQ(renderer.GetShadeMode(), 1);
+  rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  EXPECT_EQ(stencil, 0u);
+}
+
+TEST_F(SceneDrawing, LevelMeshSkipsEmptyAndCulledGroups) {
+  std::vector<SceneVertex> v(6);
+  const float p[6][3] = {{0, 0, 9000}, {1, 0, 9000}, {0, 1, 9000}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  for (int i = 0; i < 6; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = v[i].v = 0;
+  LevelMesh* m = scene->CreateLevelMesh(6, v.data(), Vec3{0, 0, 0}, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+  const int far[3] = {0, 1, 2}, near[3] = {3, 4, 5};
+  scene->AddLevelMeshTriangles(m, "far", 1, far);
+  scene->AddLevelMeshTriangles(m, "near", 1, near);
+  // Drawing before the build draws nothing.
+  rec.ClearLog();
+  EXPECT_TRUE(m->Draw());
+  EXPECT_EQ(rec.Count("DrawPrimitive"), 0u);
+  ASSERT_TRUE(scene->BuildLevelMeshCollision(m, false));
+  // The target one unit from the eye keeps the culling sphere about the eye:
+  // the far group (9000 away) is culled, the near one is drawn.
+  ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, -49}, Vec3{0, 1, 0}));
+  rec.ClearLog();
+  EXPECT_TRUE(m->Draw());
+  EXPECT_EQ(rec.Count("DrawPrimitive"), 1u);
+  scene->DestroyLevelMesh(m);
+}
+
+}  // namespace
