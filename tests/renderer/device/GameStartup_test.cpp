@@ -9,8 +9,7 @@
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
-#include "RendererD3D.h"
-#include "d3d9_gl.h"
+#include "win32_sdl.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/shell/GameLoop.h"
@@ -49,11 +48,8 @@ TEST(GameStartup, RealLoaderStartsTheRendererOnTheGameWindow) {
     EXPECT_EQ(levelObjectsMade, 1);
     EXPECT_EQ(GameRenderer->GetViewportCount(), 1);
     EXPECT_EQ(GameRenderer->GetTextureFilter(), 4);
-    // The renderer found the game's window and drew on it.
-    auto* d3d = static_cast<RendererD3D*>(GameRenderer);
-    EXPECT_EQ(d3d->window, window);
-    ASSERT_NE(d3d->device, nullptr);
-    EXPECT_TRUE(D3D9GL_IsGLDevice(d3d->device));
+    // The library keeps its own copy of the platform layer: its GL context is
+    // seen here only as the thread's current one.
     // The font in slot 0 draws.
     EXPECT_TRUE(GameFontSet->DrawTextAt(10, 10, "Brakka", 0));
     EXPECT_FALSE(GameFontSet->DrawTextAt(10, 10, "Brakka", 1));
@@ -61,10 +57,12 @@ TEST(GameStartup, RealLoaderStartsTheRendererOnTheGameWindow) {
     for (uint32_t colour : {0xFF204080u, 0xFF804020u}) {
         ASSERT_TRUE(GameRenderer->Clear(true, true, true, colour));
         ASSERT_TRUE(GameRenderer->BeginScene());
-        D3D9GL_MakeCurrent(d3d->device);
+        // The renderer found the game's window and draws on it.
+        ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
+        EXPECT_EQ(SDL_GL_GetCurrentWindow(), Win32_GetSDLWindow(window));
         unsigned char p[4] = {};
         glReadPixels(512, 384, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        EXPECT_EQ(D3DCOLOR_ARGB(0xFF, p[0], p[1], p[2]), colour);
+        EXPECT_EQ(0xFF000000u | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2], colour);
         ASSERT_TRUE(GameRenderer->EndScene());
         EXPECT_TRUE(GameRenderer->Present());
     }
