@@ -105,6 +105,59 @@ void ClearContactTables() {
   CurrentContact() = ContactCurrentState();
 }
 
+void ForgetWatchesOf(const Entity* entity) {
+  if (!entity) return;
+  ContactWatchTables& t = Contacts();
+  ContactCurrentState& cur = CurrentContact();
+  for (int id : std::vector<int>(t.pairIds)) {
+    for (ContactWatch** at = &t.pairLists[id]; *at;) {
+      ContactWatch* w = *at;
+      if (w->a != entity && w->b != entity) {
+        at = &w->next;
+        continue;
+      }
+      *at = w->next;
+      if (cur.pairWatch == w) cur.pairWatch = nullptr;
+      delete w;
+    }
+    if (!t.pairLists[id]) t.pairIds.erase(std::lower_bound(t.pairIds.begin(), t.pairIds.end(), id));
+  }
+  for (int id : std::vector<int>(t.levelIds)) {
+    for (LevelContactWatch** at = &t.levelLists[id]; *at;) {
+      LevelContactWatch* w = *at;
+      if (w->entity != entity) {
+        at = &w->next;
+        continue;
+      }
+      *at = w->next;
+      if (cur.levelWatch == w) cur.levelWatch = nullptr;
+      delete w;
+    }
+    if (!t.levelLists[id]) t.levelIds.erase(std::lower_bound(t.levelIds.begin(), t.levelIds.end(), id));
+  }
+  if (cur.levelEntity == entity) cur.levelEntity = nullptr;
+}
+
+void ForgetWatchesOfMesh(const LevelMesh* mesh) {
+  if (!mesh) return;
+  ContactWatchTables& t = Contacts();
+  ContactCurrentState& cur = CurrentContact();
+  for (int id : std::vector<int>(t.levelIds)) {
+    for (LevelContactWatch** at = &t.levelLists[id]; *at;) {
+      LevelContactWatch* w = *at;
+      if (w->mesh != mesh) {
+        at = &w->next;
+        continue;
+      }
+      *at = w->next;
+      if (cur.levelWatch == w) cur.levelWatch = nullptr;
+      delete w;
+    }
+    if (!t.levelLists[id]) t.levelIds.erase(std::lower_bound(t.levelIds.begin(), t.levelIds.end(), id));
+  }
+  if (cur.levelMesh == mesh) cur.levelMesh = nullptr;
+}
+
 int ContactBeginCallback(const NewtonMaterial*, const NewtonBody* body0, const NewtonBody* body1) {
   EntityD3D* e0 = static_cast<EntityD3D*>(NewtonBodyGetUserData(body0));
   EntityD3D* e1 = static_cast<EntityD3D*>(NewtonBodyGetUserData(body1));

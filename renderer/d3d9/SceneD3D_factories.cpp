@@ -340,5 +340,7 @@ void SceneD3D::DestroyEntity(Entity* entity) {
   // Only the entity's own slot is cleared; a later entity that reused the
   // index after a world reset keeps its place.
   if (e->inTable && e->index >= 0 && e->index < kMaxEntities && table[e->index] == e) table[e->index] = nullptr;
+  // Watches naming it would be read by the next step.
+  ForgetWatchesOf(e);
   delete e;
 }

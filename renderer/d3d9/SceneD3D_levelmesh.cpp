@@ -103,4 +103,8 @@ bool SceneD3D::BuildLevelMeshCollision(LevelMesh* levelMesh, bool optimize) {
 
 bool SceneD3D::BuildLevelMeshCollisionOptimized(LevelMesh* mesh) { return BuildLevelMeshCollision(mesh, true); }
 
-void SceneD3D::DestroyLevelMesh(LevelMesh* mesh) { delete static_cast<LevelMeshD3D*>(mesh); }
+void SceneD3D::DestroyLevelMesh(LevelMesh* mesh) {
+  if (!mesh) return;
+  ForgetWatchesOfMesh(mesh);
+  delete static_cast<LevelMeshD3D*>(mesh);
+}

@@ -102,6 +102,10 @@ struct ContactCurrentState {
 ContactWatchTables& Contacts();
 ContactCurrentState& CurrentContact();
 void ClearContactTables();  // frees every list and record, clears the flags
+// Drops the watches that name a destroyed entity or level mesh, so that no
+// later step reads it; flags and records stay.
+void ForgetWatchesOf(const Entity* entity);
+void ForgetWatchesOfMesh(const LevelMesh* mesh);
 
 int ContactBeginCallback(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1);
 int ContactProcessCallback(const NewtonMaterial* material, const NewtonContact* contact);

@@ -148,6 +148,28 @@ TEST_F(SceneContacts, RulesTable) {
          f.Steps(2);
          EXPECT_FALSE(s->HasContact(11));
        }},
+      {"destroying a watched entity or mesh drops its watches",
+       [](SceneContacts& f, SceneD3D* s) {
+         EntityD3D* ground = f.StaticBox(10, 1, 10, 0, 0, 0);
+         EntityD3D* ball = f.Sphere(0.5f, 0, 1.0f, 0);
+         LevelMeshD3D* floor = f.Floor(1, -10, 20, -3);
+         EntityD3D* other = f.Sphere(0.5f, 0, -2.5f, 0);
+         s->WatchContact(ball, ground, 12);
+         s->WatchLevelContact(floor, "g0", other, 13);
+         f.Steps(3);
+         ASSERT_TRUE(s->HasContact(12));
+         ASSERT_TRUE(s->HasLevelContact(13));
+         f.entities.erase(std::find(f.entities.begin(), f.entities.end(), ball));
+         s->DestroyEntity(ball);
+         f.meshes.erase(std::find(f.meshes.begin(), f.meshes.end(), floor));
+         s->DestroyLevelMesh(floor);
+         s->ResetContact(12);
+         s->ResetLevelContact(13);
+         f.Steps(3);  // nothing reads the destroyed objects
+         EXPECT_FALSE(s->HasContact(12));
+         EXPECT_FALSE(s->HasLevelContact(13));
+         EXPECT_EQ(s->GetContact(12).indexB, ground->GetIndex());  // the record stays
+       }},
       {"bad ids and missing arguments are refused",
        [](SceneContacts& f, SceneD3D* s) {
          EntityD3D* a = f.Sphere(0.5f, 0, 0, 0);
