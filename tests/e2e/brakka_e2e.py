@@ -221,12 +221,17 @@ def parse_xwd(data):
 
 def game_font_file():
     """The font file fontconfig gives for the game's face ("Verdana", bold),
-    as the game's font layer resolves it."""
-    out = subprocess.run([find_tool("fc-match"), "Verdana:bold", "--format=%{file}"],
-                         stdout=subprocess.PIPE, check=True, text=True).stdout.strip()
-    if not out:
-        raise TestFailure("fontconfig resolves no font for Verdana")
-    return out
+    as the game's font layer resolves it; DejaVu Sans Bold where fc-match
+    is not installed."""
+    fallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+    if shutil.which("fc-match"):
+        out = subprocess.run(["fc-match", "Verdana:bold", "--format=%{file}"],
+                             stdout=subprocess.PIPE, text=True).stdout.strip()
+        if out and os.path.isfile(out):
+            return out
+    if os.path.isfile(fallback):
+        return fallback
+    raise TestFailure("no font for Verdana bold: install fonts-dejavu-core")
 
 
 def render_text(text, font, pointsize=21):

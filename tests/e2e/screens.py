@@ -25,6 +25,7 @@ TITLE_CREDITS = (935, 730)       # x 0.84 .. 0.986
 def level_button(level):         # x 0.08 + 0.063 (n - 1) .., y 0.219 .. 0.302
     return (114 + 64 * (level - 1), 200)
 SELECT_NOWHERE = (800, 700)
+SELECT_BACK = (50, 727)          # x 0.015 .. 0.088, y 0.911 .. 0.983: over the title's Exit
 
 MAGENTA = (0xFF, 0x00, 0xFF)     # the pause menu's lines
 YELLOW = (0xFF, 0xFF, 0x00)      # "Level Complete!"

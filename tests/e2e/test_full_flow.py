@@ -30,10 +30,23 @@ def test(new_session):
           "the new save file holds no times and no medals")
 
     # -- level select -----------------------------------------------------
-    s.click(*S.TITLE_PLAY_AREA)
-    s.move(*S.SELECT_NOWHERE)
+    # The button pressed on the title stays down while the level select
+    # comes up and the pointer moves onto level 1: a new screen ignores a
+    # button held from before it, so nothing is chosen until it is let go.
+    s.move(*S.TITLE_PLAY_AREA)
+    time.sleep(0.2)
+    s.button_down()
     select = s.wait_for("level-select screen", sc.is_select)
     log("level select: distance to its picture %.4f" % sc.select_distance(select))
+    s.move(*S.level_button(1))
+    time.sleep(1.0)
+    held = s.shot("button-held-over-level-1")
+    s.button_up()
+    check(sc.is_select(held) and sc.panel(held)[0] == 1,
+          "the button held since the title does not choose level 1 (its panel shows, no loading)")
+    s.move(*S.SELECT_NOWHERE)
+    time.sleep(0.5)
+    select = s.shot("level-select-idle")
     check(sc.button(select, 1)[0] == 0, "level 1's button shows open")
     locked = [sc.button(select, n)[0] for n in (2, 3, 4)]
     check(locked == [4, 4, 4], "levels 2 to 4 show locked (buttons %s)" % locked)
@@ -61,14 +74,17 @@ def test(new_session):
     a = s.shot("play-still-1")
     time.sleep(1.5)
     b = s.shot("play-still-2")
-    s.hold_keys(["w"], 1.5)
+    s.hold_keys(["w"], 2.0)
     time.sleep(0.2)
     c = s.shot("play-after-W")
-    idle = a.changed_fraction(b)
-    moved = b.changed_fraction(c)
-    log("changed pixels: %.1f %% standing still for 1.5 s, %.1f %% over 1.5 s of W"
+    # The upper half holds the level's trees, rocks and bananas; the snow
+    # below is even and shows little of a move.
+    upper = (0, 0, 1024, 384)
+    idle = a.changed_fraction(b, upper)
+    moved = b.changed_fraction(c, upper)
+    log("changed pixels in the upper half: %.1f %% standing still for 1.5 s, %.1f %% after 2 s of W"
         % (idle * 100, moved * 100))
-    check(moved > 0.10 and moved > 4 * idle,
+    check(moved > 0.08 and moved > 5 * idle,
           "holding W moves the view (%.1f %% of the pixels change, %.1f %% without W)"
           % (moved * 100, idle * 100))
 
@@ -134,10 +150,15 @@ def test(new_session):
     check(sc.button(img, 2)[0] == 1, "level 2's button lights up under the pointer")
 
     # -- back to the title, and Exit ----------------------------------------------
-    s.move(*S.SELECT_NOWHERE)
-    time.sleep(0.3)
-    s.tap("Escape")
+    # The Back button lies over the title's Exit button: the press that leaves
+    # the level select must not end the game on the title it opens.
+    s.move(*S.SELECT_BACK)
+    time.sleep(0.2)
+    s.button_down()
     s.wait_for("title screen again", sc.is_title, timeout=20)
+    time.sleep(1.0)
+    check(s.running(), "the button held from the Back button does not press the title's Exit")
+    s.button_up()
     before_exit = read_save(s.content("BKVD.sav"))["raw"]
     s.move(*S.TITLE_EXIT)
     time.sleep(0.5)
