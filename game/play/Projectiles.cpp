@@ -34,6 +34,15 @@ void Expire(Projectile& p, float dt) {
 }  // namespace
 
 void Projectile::Park() {
+  // An idle projectile already resting at the park is left alone: moving it
+  // there again would wake its body, and a hundred woken bodies piled on one
+  // point cost the physics step tens of milliseconds every tick.
+  Vec3 angles;
+  const Vec3 at = entity->GetPositionAndRotation(&angles);
+  const Vec3 v = entity->GetVelocity();
+  if (at.x == kProjectileParking.x && at.y == kProjectileParking.y && at.z == kProjectileParking.z &&
+      angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f && v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
+    return;
   entity->ResetTransform();
   entity->SetVelocity(0.0f, 0.0f, 0.0f);
   entity->Translate(kProjectileParking.x, kProjectileParking.y, kProjectileParking.z);

@@ -17,7 +17,7 @@ struct Projectile {
   // Makes the entity when there is none (parked and frozen); inactive.
   void CreateSnowball();
   void CreateRocket();
-  // Back to the park position, at rest.
+  // Back to the park position, at rest; nothing when it rests there already.
   void Park();
 };
 
