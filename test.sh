@@ -12,8 +12,15 @@ export BUILD_DIR=${BUILD_DIR:-$here/build}
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
 jobs=$(nproc)
 
+# Tests that depend on real time (sound written by OpenAL's wave device as it
+# plays, screenshots of a live window under Xvfb) run one at a time after the
+# others, so that a loaded machine does not starve them.
+serial='^(e2e_.*|.*_wave_test|play_screenshot_test)$'
+
 echo "== Tests"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs" -E "$serial"
+echo "== Tests that run alone"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j1 -R "$serial"
 
 if [ "${BRAKKA_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -23,7 +30,7 @@ if [ "${BRAKKA_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:suppressions=$here/scripts/asan.supp"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" -LE end_to_end
+  ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" -LE end_to_end -E "$serial"
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 fi
 
