@@ -47,6 +47,10 @@
 //   point) and the end callback once; the solver; the transform callback of
 //   every body that moved.
 // - The world's own gravity is zero: forces come only from force callbacks.
+// - A new body joins the collision world at the next update or ray cast, at
+//   the matrix and mass it has by then.
+// - A pair begins when the bodies' exact boxes come within 0.002 of each
+//   other (Bullet's own pair boxes are enlarged by more).
 // - A mass below 0.01 makes a body static (its reported mass is 0). Mass and
 //   inertia are taken as absolute values; each inertia is clamped to
 //   0.01 .. 100 times the mass.
@@ -94,7 +98,7 @@ typedef dFloat (*NewtonWorldRayFilterCallback)(const NewtonBody* body, const dFl
 NewtonWorld* NewtonCreate(NewtonAllocMemory malloc, NewtonFreeMemory mfree);
 void NewtonDestroy(const NewtonWorld* world);  // every body, joint and collision of it goes
 void NewtonUpdate(const NewtonWorld* world, dFloat timestep);
-// Bodies whose bounding box leaves the box are frozen.
+// A body whose position leaves the box is frozen.
 void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const dFloat* maxPoint);
 void NewtonSetSolverModel(const NewtonWorld* world, int model);      // 0 exact, n: n passes
 void NewtonSetFrictionModel(const NewtonWorld* world, int model);    // 0 exact, 1 adaptive
