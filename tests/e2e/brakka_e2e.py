@@ -435,6 +435,7 @@ class Recording:
             if cid == b"fmt ":
                 fmt = struct.unpack_from("<HHIIHH", data, body)
             elif cid == b"data":
+                self.data_offset = body
                 end = body + size if 0 < size <= len(data) - body else len(data)
                 pcm = data[body:end]
                 break
@@ -453,6 +454,10 @@ class Recording:
         self.channels = channels
         self.samples = samples
         self.duration = len(samples) / rate
+
+    def time_at(self, file_size):
+        """The recording time when the file had grown to file_size bytes."""
+        return max(0, file_size - self.data_offset) / (self.rate * self.channels * 2)
 
     def rms(self, start, end):
         """RMS (0..1) over [start, end) seconds."""
@@ -762,7 +767,7 @@ def main(name, test):
         for s in sessions:
             if failed:
                 sys.stderr.write("---- standard error of the game (%s) ----\n%s\n" % (s.name, s.stderr()))
-            s.close(keep=failed)
+            s.close(keep=failed or os.environ.get("BRAKKA_E2E_KEEP") == "1")
     log("screenshots in", root)
     if failed:
         sys.exit(1)

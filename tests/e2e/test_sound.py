@@ -25,17 +25,22 @@ def test(new_session):
     wav = os.path.join(s.tmp, "output.wav")
     s.start(wave_file=wav)
     sc = S.Screens(s)
+    # The wave writer appends the mix as it plays: the file's size when an
+    # event happens places the event in the recording.
     events = {}
+
+    def mark(name):
+        events[name] = os.path.getsize(wav) if os.path.exists(wav) else 0
 
     s.wait_for("title screen", sc.is_title, timeout=60)
     time.sleep(2.0)
-    events["quiet title"] = time.monotonic()
+    mark("quiet title")
     time.sleep(1.0)
     s.move(*S.TITLE_CREDITS)
-    events["credits hovered"] = time.monotonic()
+    mark("credits hovered")
     time.sleep(1.5)
     s.move(*S.TITLE_EXIT)
-    events["exit hovered"] = time.monotonic()
+    mark("exit hovered")
     time.sleep(1.5)
     s.move(512, 100)
     time.sleep(0.5)
@@ -44,17 +49,17 @@ def test(new_session):
     s.move(*S.SELECT_NOWHERE)
     s.wait_for("level-select screen", sc.is_select)
     s.click(*S.level_button(1))
-    events["level chosen"] = time.monotonic()
+    mark("level chosen")
     s.move(512, 384)
     s.wait_for("play", sc.is_play, timeout=90, interval=0.5)
-    events["play"] = time.monotonic()
+    mark("play")
     time.sleep(6.0)
-    events["combination"] = time.monotonic()
+    mark("combination")
     s.hold_keys(COMBO_KEYS, 0.5)
     s.wait_for("results screen", lambda i: sc.results_title(i, S.YELLOW) > 150, timeout=30)
-    events["results"] = time.monotonic()
+    mark("results")
     time.sleep(7.0)
-    events["results end"] = time.monotonic()
+    mark("results end")
 
     s.click(512, 600)
     s.move(*S.SELECT_NOWHERE)
@@ -68,6 +73,8 @@ def test(new_session):
     s.button_up()
     check(status == 0, "the game ended with status 0")
 
+    with open(os.path.join(s.tmp, "events.txt"), "w") as f:
+        f.write(repr(events))
     # -- the recording ---------------------------------------------------------
     rec = Recording(wav)
     log("recorded %.1f s of %d-channel sound at %d Hz" % (rec.duration, rec.channels, rec.rate))
@@ -79,19 +86,17 @@ def test(new_session):
     def frames(t):
         return int(t / FRAME)
 
-    # Align the recording with the wall clock on the first sound: the menu
-    # sound of the Credits button.
-    guess = events["credits hovered"] - s.started_at
-    onset = next((i for i in range(frames(guess - 3.0), len(env)) if env[i] > AUDIBLE), None)
-    check(onset is not None, "a sound follows pointing at Credits")
-    shift = onset * FRAME - guess
-    log("first sound at %.2f s of the recording, %.2f s after the pointer reached Credits"
-        % (onset * FRAME, shift))
-    check(-1.0 < shift < 2.0, "the first sound comes when the pointer reaches Credits")
-
     def at(name, delta=0.0):
         """Recording time of an event."""
-        return events[name] - s.started_at + shift + delta
+        return rec.time_at(events[name]) + delta
+
+    onset = next((i for i in range(frames(at("quiet title")), len(env)) if env[i] > AUDIBLE), None)
+    check(onset is not None, "a sound follows pointing at Credits")
+    log("first sound at %.2f s of the recording, %.2f s after the pointer reached Credits"
+        % (onset * FRAME, onset * FRAME - at("credits hovered")))
+    # The game sees the pointer on its next logic tick, later on a busy machine.
+    check(-0.2 < onset * FRAME - at("credits hovered") < 1.2,
+          "the first sound comes when the pointer reaches Credits")
 
     quiet = rec.rms(at("quiet title", -1.5), at("credits hovered", -0.3))
     log("title before any button: RMS %.5f" % quiet)
@@ -100,7 +105,7 @@ def test(new_session):
     menu = decode_sound(s.content("Sounds/menu.wav"), os.path.join(s.tmp, "menu.wav"), rec.rate)
     menu_env = menu.envelope(FRAME)
     for name in ("credits hovered", "exit hovered"):
-        score, off = correlate(env, menu_env, frames(at(name, -0.6)), frames(at(name, 0.8)), AUDIBLE)
+        score, off = correlate(env, menu_env, frames(at(name, -0.2)), frames(at(name, 1.2)), AUDIBLE)
         level = rec.rms(off * FRAME, off * FRAME + menu.duration)
         log("%s: menu sound matched with %.3f at %.2f s, RMS %.4f" % (name, score, off * FRAME, level))
         check(score > 0.7 and level > AUDIBLE, "the menu sound plays when the %s" % name.replace(
@@ -108,11 +113,14 @@ def test(new_session):
 
     # Music: the level's track, from the loading steps on through play.
     music = decode_sound(s.content("Music/Level1.mp3"), os.path.join(s.tmp, "music.wav"), rec.rate)
-    music_env = music.envelope(FRAME)[:frames(4.0)]
-    score, off = correlate(env, music_env, frames(at("level chosen")), frames(at("play", 1.0)), AUDIBLE)
+    # Its first 6 s, in coarser frames: the notes, not the waveform's ripple.
+    coarse = 0.02
+    music_env = music.envelope(coarse)[:int(6.0 / coarse)]
+    score, off = correlate(rec.envelope(coarse), music_env, int(at("level chosen") / coarse),
+                           int(at("play", 1.0) / coarse), AUDIBLE)
     log("music: Music/Level1.mp3 matched with %.3f from %.2f s (play began at %.2f s)"
-        % (score, off * FRAME, at("play")))
-    check(score > 0.8, "the level's music plays (envelope correlation %.3f)" % score)
+        % (score, off * coarse, at("play")))
+    check(score > 0.85, "the level's music plays (envelope correlation %.3f)" % score)
     windows = []
     t = at("play", 0.5)
     while t + 0.5 <= at("combination", -0.2):
