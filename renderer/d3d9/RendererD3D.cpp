@@ -246,7 +246,7 @@ bool RendererD3D::Clear(bool targetBuffer, bool depthBuffer, bool stencilBuffer,
     if (targetBuffer) flags |= D3DCLEAR_TARGET;
     if (depthBuffer) flags |= D3DCLEAR_ZBUFFER;
     if (stencilBuffer && stencilWanted) flags |= D3DCLEAR_STENCIL;
-    return SUCCEEDED(device->Clear(0, nullptr, flags, argb, 1.0f, 0)) ;
+    return SUCCEEDED(device->Clear(0, nullptr, flags, argb, 1.0f, 0));
 }
 
 bool RendererD3D::BeginScene() { return device && SUCCEEDED(device->BeginScene()); }
