@@ -5,6 +5,10 @@ game's "Error in Loading Level" message (on standard error, as message boxes
 are under BRAKKA_MESSAGEBOX=stderr) and the game ends by itself with status
 0, not through a signal."""
 
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
 import os
 
 from brakka_e2e import check, log, main, signal_name

@@ -6,6 +6,10 @@ shows a time and a medal, level 2 opens on the level select, the save file
 holds level 1's best time, and the title's Exit button ends the game with
 status 0, leaving the save file as it was."""
 
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
 import os
 import time
 

@@ -5,9 +5,14 @@ buttons (the menu sound each time), plays level 1 for a few seconds (its
 music), completes it with the testers' combination (the completion sound)
 and waits on the results screen, where the music has stopped.
 
-The recording is measured in windows placed by the wall clock of the events,
-aligned on the first menu sound; each sound is recognised by correlating the
-recording's loudness envelope with the envelope of the content's own file."""
+The recording is measured in windows placed by the events: the wave writer
+appends as it mixes, so the file's size when an event happens is its place
+in the recording. Each sound is recognised by correlating the recording's
+loudness envelope with the envelope of the content's own file."""
+
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
 
 import os
 import time

@@ -5,6 +5,10 @@ failure banner shows over the frozen world, then the results screen says
 "Level FAILED!" with no time and no medal, the save file is left as it was,
 level 2 stays locked, and Exit still ends the game with status 0."""
 
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
 import time
 
 from brakka_e2e import check, log, main, read_save, set_world_key, signal_name
