@@ -99,6 +99,7 @@ def test(new_session):
     held = s.shot("escape-held")
     check(sc.pause_menu_ink(held) == 0, "holding Escape does not pause yet")
     s.key_up("Escape")
+    t_pause = time.monotonic()
     paused = s.wait_for("pause menu", lambda i: sc.pause_menu_ink(i) > 300, timeout=10)
     log("pause menu: %d magenta pixels" % sc.pause_menu_ink(paused))
     time.sleep(1.0)
@@ -108,6 +109,7 @@ def test(new_session):
         paused.changed_fraction(paused2, (0, 440, 1024, 328))
     check(still < 0.002, "the paused world stands still (%.3f %% changed)" % (still * 100))
     s.tap("Return")
+    t_resume = time.monotonic()
     s.wait_for("play resumed", lambda i: sc.pause_menu_ink(i) == 0 and sc.is_play(i), timeout=10)
 
     # -- the testers' combination ---------------------------------------------
@@ -125,6 +127,9 @@ def test(new_session):
           "the save file holds level 1's best time, %.2f s (played about %.1f s)"
           % (best, t_combo - t_play))
     check(save["best"][1:] == (-1.0, -1.0, -1.0), "no other level has a time")
+    unpaused = (t_pause - t_play) + (t_combo - t_resume)
+    log("play time %.2f s over about %.1f s of unpaused play: the game ran at %.0f %% of real time"
+        % (best, unpaused, 100 * best / unpaused))
     medal = medal_for(best, times)
     check(save["medal"] == (medal, 0, 0, 0),
           "the save file holds level 1's medal, %s" % MEDAL_WORDS[medal])
