@@ -46,7 +46,9 @@ def test(new_session):
     first = s.wait_for("failure banner", banner, timeout=120)
     t_banner = time.monotonic()
     log("the time ran out %.1f s after play began" % (t_banner - t_play))
-    check(t_banner - t_play > 1.0, "play went on for a while before the time ran out")
+    # Play time grows by at most the real time, so the 3 s limit cannot run out
+    # sooner (less the moment it took to see that play had begun).
+    check(t_banner - t_play > 2.5, "the time runs out no sooner than the level's 3 s limit allows")
     time.sleep(0.8)
     later = s.grab()
     if not S.Screens.results_title(later, S.RED) and banner(later):
