@@ -9,7 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_DIR=${BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh"
 
-export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
+# Every unit and integration test sets SDL's offscreen driver itself; the
+# tests of the real window start their own X server.
+export ALSOFT_DRIVERS=null
 jobs=$(nproc)
 
 # Tests that depend on real time (sound written by OpenAL's wave device as it
