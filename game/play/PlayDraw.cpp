@@ -60,8 +60,8 @@ void DrawHeroMesh(Entity* mesh, bool flash, Vec3 rotation, Vec3 place) {
     if (drawer) drawer->UnbindTexture();
 }
 
-// The 3D part shared by the running and the paused frame. False when the
-// camera could not be set; sceneBegun tells whether the scene is open.
+// The 3D part shared by the running and the paused frame; on Drawn the scene
+// is still open for the HUD.
 PlayDrawResult DrawWorld(bool paused) {
     Renderer* r = GameRenderer;
     Scene* scene = GameScene;
