@@ -29,7 +29,7 @@ if [ "${BRAKKA_SKIP_SANITIZERS:-0}" != 1 ]; then
   asan_dir=${ASAN_BUILD_DIR:-$here/build-asan}
   cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRAKKA_SANITIZE=ON -DBRAKKA_BENCH=OFF >/dev/null
   cmake --build "$asan_dir" -j"$jobs"
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:suppressions=$here/scripts/asan.supp"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$here/scripts/asan.supp"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j"$jobs" -LE end_to_end -E "$serial"
