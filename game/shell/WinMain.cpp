@@ -8,6 +8,7 @@
 #include "game/level/LevelFile.h"
 #include "game/level/LevelLoading.h"
 #include "game/level/LevelWorld.h"
+#include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
 #include "game/play/PlayFrame.h"
@@ -95,6 +96,8 @@ void MakeLevelObjects(Renderer* renderer) {
 // The debug command: level 1 read again and the hero placed at its start,
 // under the running play state.
 void ReloadLevelOne() {
+  // A ride under way belongs to the level that is about to be freed.
+  EndCarRide();
   LoadLevelFile("Levels/Level1.bkl", GameScene);
   PlayLevelMusic("Music/Level1.mp3");
   FillSoundNames();
@@ -124,6 +127,9 @@ void ReloadLevelOne() {
     camera->position = Vec3{p.x - camera->forward.x * camera->distance, p.y + 3.0f - camera->forward.y * camera->distance,
                             p.z - camera->forward.z * camera->distance};
   }
+  // The old level's watches name entities that are gone.
+  GameScene->ClearContactWatches();
+  GameScene->ClearLevelContactWatches();
   RegisterLevelContactWatches();
 }
 
