@@ -53,7 +53,12 @@
 //   other (Bullet's own pair boxes are enlarged by more).
 // - A mass below 0.01 makes a body static (its reported mass is 0). Mass and
 //   inertia are taken as absolute values; each inertia is clamped to
-//   0.01 .. 100 times the mass.
+//   0.01 .. 100 times the mass. The solver works with no less than a quarter
+//   of the inertia the body's shape has at its mass (within that range), so
+//   that a large body with a small inertia can rest; the reported inertia is
+//   the one set.
+// - Boxes and convex hulls touch trees, boxes and hulls with whole faces:
+//   a body lying on a face gets its contact points all in one step.
 // - Velocity, omega and impulse setters wake the body; impulses act on
 //   dynamic bodies only.
 // - Collisions are reference counted: a body keeps its collision alive, and

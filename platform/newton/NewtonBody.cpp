@@ -12,6 +12,7 @@ constexpr btScalar kMinMass = 0.01f;
 constexpr btScalar kDefaultDamping = 0.1f;
 constexpr btScalar kDefaultSleepSpeed = 0.2f;
 constexpr btScalar kDefaultSleepOmega = 0.2f;
+constexpr btScalar kLeastShapeInertia = 0.25f;
 
 NewtonBody* B(const NewtonBody* b) { return const_cast<NewtonBody*>(b); }
 
@@ -63,6 +64,26 @@ btTransform FrameWithX(const btVector3& x, const btVector3& origin) {
   btPlaneSpace1(x, y, z);
   btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
   return btTransform(basis, origin);
+}
+
+// The inertia the solver works with: the body's own (what it reports), but
+// never below a quarter of the inertia its shape has at its mass. Bullet's
+// iterative solver cannot hold up a body whose inertia is far below its
+// size's: the impulses at its contacts go almost all into turning, the
+// support builds up too slowly and the body sinks through what it rests on
+// (a car 30 long at mass 5 and inertia 1 falls through the level within a
+// second). Within the kit's own range of 0.01 to 100 times the mass.
+btVector3 SolverInertia(const NewtonBody* b) {
+  btVector3 given(b->ixx, b->iyy, b->izz);
+  btVector3 own(0, 0, 0);
+  if (b->collision && b->collision->shape && !b->isTree) b->collision->shape->calculateLocalInertia(b->mass, own);
+  for (int i = 0; i < 3; ++i) {
+    btScalar least = own[i] * kLeastShapeInertia;
+    if (!std::isfinite(least) || least < 0) least = 0;
+    least = std::min(least, b->mass * btScalar(100));
+    given[i] = std::max(given[i], least);
+  }
+  return given;
 }
 
 btVector3 UnitPin(const dFloat* pin) {
@@ -218,7 +239,7 @@ void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dF
     b->rigid->setLinearVelocity(btVector3(0, 0, 0));
     b->rigid->setAngularVelocity(btVector3(0, 0, 0));
   } else {
-    b->rigid->setMassProps(b->mass, btVector3(b->ixx, b->iyy, b->izz));
+    b->rigid->setMassProps(b->mass, SolverInertia(b));
   }
   b->rigid->updateInertiaTensor();
   if (changes) AddToWorld(b);
@@ -348,6 +369,10 @@ void NewtonBodySetCollision(const NewtonBody* body, const NewtonCollision* colli
   b->isTree = c->kind == ShapeKind::Tree;
   b->exactStamp = 0;
   b->rigid->setCollisionShape(c->shape);
+  if (!b->isStatic) {
+    b->rigid->setMassProps(b->mass, SolverInertia(b));
+    b->rigid->updateInertiaTensor();
+  }
   ShapeChanged(b);
   if (old) {
     old->users.remove(b);

@@ -122,6 +122,7 @@ void newton_impl::ContactNearCallback(btBroadphasePair& pair, btCollisionDispatc
     return;
   }
 
+  PrepareFaces(o0, o1);
   btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
   btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
   if (!pair.m_algorithm) pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);

@@ -4,6 +4,8 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+#include <BulletCollision/NarrowPhaseCollision/btPolyhedralContactClipping.h>
 
 #include <new>
 
@@ -24,6 +26,16 @@ struct KitObject {
 };
 
 enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Hull, Modifier, Tree };
+
+// One contact point found against a tree face, before the four kept are
+// chosen.
+struct FaceCandidate {
+  btVector3 normal;  // on the tree, toward the body
+  btVector3 point;   // on the tree
+  btScalar depth;    // negative: penetration
+  int part;
+  int index;         // the triangle
+};
 
 struct MaterialPair {
   bool collidable = true;
@@ -73,6 +85,7 @@ struct NewtonCollision : newton_impl::KitObject {
   btAlignedObjectArray<int> treeAttributes;  // one per triangle
   btTriangleIndexVertexArray* treeMesh = nullptr;
   bool building = false;
+  bool facesTried = false;  // the polyhedral features were asked for once
 
   int TriangleAttribute(int triangle) const {
     return (triangle >= 0 && triangle < treeAttributes.size()) ? treeAttributes[triangle] : 0;
@@ -152,6 +165,10 @@ struct NewtonWorld : newton_impl::KitObject {
   btAlignedObjectArray<NewtonCollision*> collisions;
   btAlignedObjectArray<NewtonJoint*> joints;
   btManifoldArray manifoldScratch;
+  // Face contacts against trees: the clip buffers and the points found.
+  btVertexArray faceClipA;
+  btVertexArray faceClipB;
+  btAlignedObjectArray<newton_impl::FaceCandidate> faceCandidates;
   NewtonMaterial material;
   unsigned updateStamp = 1;  // counts updates; 0 never matches
 
@@ -173,6 +190,10 @@ void DestroyJointNow(NewtonJoint* j);
 void RefreshBodyInWorld(NewtonBody* b);  // after a matrix change
 void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
 void FlushPendingBodies(NewtonWorld* w);
+// Face contacts (NewtonFaceContacts.cpp): the tree algorithms for boxes and
+// hulls, and their polyhedra made before a pair of theirs is handled.
+void RegisterFaceContacts(btCollisionDispatcher* dispatcher);
+void PrepareFaces(const btCollisionObject* o0, const btCollisionObject* o1);
 }  // namespace newton_impl
 
 #endif

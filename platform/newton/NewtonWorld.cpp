@@ -220,6 +220,7 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
     w->configuration = new btDefaultCollisionConfiguration();
     w->dispatcher = new btCollisionDispatcher(w->configuration);
     w->dispatcher->setNearCallback(ContactNearCallback);
+    RegisterFaceContacts(w->dispatcher);
     // A dynamic tree: no handle limit, so 100,000 bodies fit.
     btDbvtBroadphase* dbvt = new btDbvtBroadphase();
     // New and moved proxies find their pairs in the next update, not one by

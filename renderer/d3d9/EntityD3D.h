@@ -145,6 +145,9 @@ class EntityD3D : public Entity {
   int volumeTriangleCount = 0;
   NewtonJoint* upVectorJoint = nullptr;
   bool hasUpVector = false;
+  // The body was built by Scale from ScaleFactors (a later Scale with the
+  // same factors keeps it).
+  bool bodyFromScale = false;
 
  private:
   bool DrawGroup(IDirect3DDevice9* device, const Group& g);

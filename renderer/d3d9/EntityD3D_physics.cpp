@@ -18,10 +18,32 @@ Vec3 Read(NewtonBody* body, void (*get)(const NewtonBody*, dFloat*)) {
 }  // namespace
 
 void EntityD3D::Scale(float x, float y, float z) {
+  // A body that the last Scale built from these very factors is the hull a
+  // rebuild would make again: it stays, with its joint, hull modifier,
+  // freezing and kit settings. What a rebuild also does is done to it: its
+  // mass is the kept one again, it stands still and its matrix is the
+  // transform. (A placed object whose body kept its speed would fall ever
+  // faster between placements: the car model during a ride is placed on the
+  // ride body every tick.) A frozen body stands still already and is not
+  // woken.
+  const bool same = bodyFromScale && ScaleFactors.x == x && ScaleFactors.y == y && ScaleFactors.z == z;
   ScaleFactors = Vec3{x, y, z};
   D3DXMatrixScaling(&scaleMatrix, x, y, z);
   NewtonWorld* world = WorldOf(body);
   if (!world) return;
+  if (same) {
+    NewtonBodySetMassMatrix(body, mass, ixx, iyy, izz);
+    const Vec3 v = GetVelocity(), w = GetOmega();
+    if (v.x != 0 || v.y != 0 || v.z != 0 || w.x != 0 || w.y != 0 || w.z != 0) {
+      const dFloat zero[3] = {0, 0, 0};
+      NewtonBodySetVelocity(body, zero);
+      NewtonBodySetOmega(body, zero);
+    }
+    NewtonBodySetMatrix(body, transform);
+    return;
+  }
+  // Until a new body is made the one there is not of these factors.
+  bodyFromScale = false;
   std::vector<SceneVertex> scaled;
   try {
     scaled = baseVertices;
@@ -45,6 +67,7 @@ void EntityD3D::Scale(float x, float y, float z) {
   // The old body goes with its joint and its hull modifier.
   NewtonDestroyBody(world, body);
   body = fresh;
+  bodyFromScale = true;
   upVectorJoint = nullptr;
   hasUpVector = false;
   hullModifier = nullptr;

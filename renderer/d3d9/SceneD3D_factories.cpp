@@ -60,6 +60,7 @@ bool SceneD3D::MakeBody(EntityD3D* e, NewtonCollision* collision) {
   NewtonReleaseCollision(world, collision);
   if (!body) return false;
   e->body = body;
+  e->bodyFromScale = false;
   NewtonBodySetMassMatrix(body, e->mass, e->ixx, e->iyy, e->izz);
   NewtonBodySetTransformCallback(body, BodyTransformCallback);
   NewtonBodySetForceAndTorqueCallback(body, BodyForceCallback);
