@@ -890,8 +890,6 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
             float z = p[0] * mv._13 + p[1] * mv._23 + p[2] * mv._33 + mv._43;
             scratchFloats_[i] = std::sqrt(x * x + y * y + z * z);
         }
-        gl.glEnableClientState(GL_FOG_COORD_ARRAY);
-        gl.glFogCoordPointer(GL_FLOAT, 0, scratchFloats_.data());
     }
 }
 
@@ -981,6 +979,101 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     ApplyStages();
     ApplyFog(pre, layout, vertices, count, stride);
 
+    if (count <= kImmediateVertices) {
+        DrawImmediate(type, layout, vertices, count, stride);
+    } else {
+        DrawArrays(type, layout, vertices, count, stride);
+    }
+
+    if (pre) {
+        ApplyViewport();
+        gl.glDisable(GL_SCISSOR_TEST);
+        if (rs[D3DRS_LIGHTING]) gl.glEnable(GL_LIGHTING);
+    }
+    return D3D_OK;
+}
+
+// Small draws (sprites, quads of the HUD, short lines) go through GL's
+// immediate mode: Mesa keeps consecutive ones in one vertex buffer and draws
+// them together when no state changes in between, where every glDrawArrays is
+// a draw of its own with its arrays copied and its state checked. Strips and
+// fans become separate triangles in the order GL itself breaks them into, with
+// the first vertex of each triangle first (the provoking vertex the device
+// asks for), so that the triangles, their winding and flat shading stay the same.
+void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
+                             UINT count, UINT stride) {
+    const bool pre = layout.pretransformed;
+    const bool fogCoords = fogCoordMode_ == 2;
+    int units[kUnits];
+    int unitCount = 0;
+    for (int u = 0; u < kUnits; ++u) {
+        DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        if (unitEnabled_[u] && (int)set < layout.texCoordSets) units[unitCount++] = u;
+    }
+    if (layout.normal < 0) gl.glNormal3f(0.0f, 0.0f, 0.0f);
+    if (layout.diffuse < 0) gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    auto vertex = [&](UINT i) {
+        const std::uint8_t* v = vertices + (size_t)i * stride;
+        float f[4];
+        if (layout.normal >= 0) {
+            std::memcpy(f, v + layout.normal, 3 * sizeof(float));
+            gl.glNormal3fv(f);
+        }
+        if (layout.diffuse >= 0) {
+            std::uint32_t c;
+            std::memcpy(&c, v + layout.diffuse, 4);
+            gl.glColor4ub((GLubyte)(c >> 16), (GLubyte)(c >> 8), (GLubyte)c, (GLubyte)(c >> 24));
+        }
+        for (int k = 0; k < unitCount; ++k) {
+            const int u = units[k];
+            DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+            std::memcpy(f, v + layout.texCoord[set], 2 * sizeof(float));
+            gl.glMultiTexCoord2fv(GL_TEXTURE0 + u, f);
+        }
+        if (fogCoords) gl.glFogCoordf(scratchFloats_[i]);
+        if (pre) {
+            gl.glVertex4fv(&scratchFloats_[(size_t)i * 4]);
+        } else {
+            std::memcpy(f, v + layout.position, 3 * sizeof(float));
+            gl.glVertex3fv(f);
+        }
+    };
+
+    // Without glProvokingVertex GL takes the last vertex for flat shading: then
+    // strips and fans stay as they are.
+    const bool split = gl.glProvokingVertex != nullptr;
+    switch (split ? type : D3DPT_POINTLIST) {
+        case D3DPT_TRIANGLESTRIP:
+            gl.glBegin(GL_TRIANGLES);
+            for (UINT i = 0; i + 2 < count; ++i) {
+                const UINT odd = i & 1;
+                vertex(i);
+                vertex(i + 1 + odd);
+                vertex(i + 2 - odd);
+            }
+            gl.glEnd();
+            break;
+        case D3DPT_TRIANGLEFAN:
+            gl.glBegin(GL_TRIANGLES);
+            for (UINT i = 1; i + 1 < count; ++i) {
+                vertex(i);
+                vertex(i + 1);
+                vertex(0);
+            }
+            gl.glEnd();
+            break;
+        default:  // lists, and line strips, go as they are
+            gl.glBegin(PrimitiveToGL(type));
+            for (UINT i = 0; i < count; ++i) vertex(i);
+            gl.glEnd();
+            break;
+    }
+}
+
+void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
+                          UINT count, UINT stride) {
+    const bool pre = layout.pretransformed;
     // Vertex arrays, switched on and off only when that changes.
     const bool known = arraysKnown_;
     auto array = [&](int index, GLenum cap, bool on) {
@@ -1035,15 +1128,14 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     }
     arraysKnown_ = true;
 
-    gl.glDrawArrays(PrimitiveToGL(type), 0, (GLsizei)count);
-
-    if (fogCoordMode_ == 2) gl.glDisableClientState(GL_FOG_COORD_ARRAY);
-    if (pre) {
-        ApplyViewport();
-        gl.glDisable(GL_SCISSOR_TEST);
-        if (rs[D3DRS_LIGHTING]) gl.glEnable(GL_LIGHTING);
+    // Range fog computed here: one distance per vertex (never with pre-transformed vertices).
+    const bool fogCoords = fogCoordMode_ == 2;
+    if (fogCoords) {
+        gl.glEnableClientState(GL_FOG_COORD_ARRAY);
+        gl.glFogCoordPointer(GL_FLOAT, 0, scratchFloats_.data());
     }
-    return D3D_OK;
+    gl.glDrawArrays(PrimitiveToGL(type), 0, (GLsizei)count);
+    if (fogCoords) gl.glDisableClientState(GL_FOG_COORD_ARRAY);
 }
 
 }  // namespace d3d9gl

@@ -178,6 +178,12 @@ private:
     void ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                   UINT stride);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride);
+    // Draws of at most this many vertices go through immediate mode.
+    static constexpr UINT kImmediateVertices = 64;
+    void DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+                       UINT stride);
+    void DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+                    UINT stride);
     void ReleaseBindings();
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
 

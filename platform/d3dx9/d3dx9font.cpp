@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <iterator>
 #include <vector>
 
 #include "d3d9_gl.h"
@@ -258,14 +258,13 @@ private:
         for (IDirect3DTexture9* t : pages_)
             if (t) t->Release();
         pages_.clear();
-        glyphs_.clear();
+        std::fill(std::begin(known_), std::end(known_), false);
         shelfX_ = shelfY_ = shelfH_ = 0;
     }
 
     // The glyph of a Latin-1 character, rendered into an atlas page on first use.
     const Glyph* GlyphOf(unsigned char c) {
-        auto it = glyphs_.find(c);
-        if (it != glyphs_.end()) return &it->second;
+        if (known_[c]) return &glyphs_[c];
         Glyph g{0, 0, 0, 0, 0, 0};
         int minx = 0, maxx, miny, maxy, advance;
         if (TTF_GlyphMetrics32(font_, c, &minx, &maxx, &miny, &maxy, &advance) == 0) g.offsetX = std::min(0, minx);
@@ -276,7 +275,9 @@ private:
         if (rendered) SDL_FreeSurface(rendered);
         if (argb && HasInk(argb) && Place(argb->w, argb->h, &g) && !Upload(argb, g)) g.w = 0;
         if (argb) SDL_FreeSurface(argb);
-        return &glyphs_.emplace(c, g).first->second;
+        glyphs_[c] = g;
+        known_[c] = true;
+        return &glyphs_[c];
     }
 
     static bool HasInk(SDL_Surface* s) {
@@ -424,7 +425,9 @@ private:
     int advance_[256] = {};
     int pageSize_ = 0;
     std::vector<IDirect3DTexture9*> pages_;
-    std::unordered_map<unsigned char, Glyph> glyphs_;
+    // Glyphs by Latin-1 code, each rendered on first use.
+    Glyph glyphs_[256] = {};
+    bool known_[256] = {};
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     std::vector<PageQuad> quads_;
     std::vector<D3D9GL_Quad> run_;

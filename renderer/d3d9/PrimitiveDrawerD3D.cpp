@@ -3,6 +3,7 @@
 #include "PrimitiveDrawerD3D.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "RendererD3D.h"
@@ -21,11 +22,24 @@ bool ValidId(int id) { return id >= 0 && id < kTextureSlotCount; }
 // device depth) and world space, through the renderer's applied viewport,
 // projection and view with no world matrix. The arithmetic is that of
 // D3DXVec3Project and D3DXVec3Unproject, with the inverse made once per draw.
+// The product and its inverse are kept in the drawer's cache and made again
+// only when the view, projection or viewport change.
 class ScreenMap {
 public:
-    explicit ScreenMap(const RendererD3D& r) : viewport_(r.appliedViewport) {
-        D3DXMatrixMultiply(&combined_, &r.view, &r.projection);
-        valid_ = D3DXMatrixInverse(&inverse_, nullptr, &combined_) != nullptr;
+    ScreenMap(const RendererD3D& r, PrimitiveDrawerD3D::ScreenMapCache& cache) : viewport_(r.appliedViewport) {
+        if (!cache.known || std::memcmp(&cache.view, &r.view, sizeof cache.view) != 0 ||
+            std::memcmp(&cache.projection, &r.projection, sizeof cache.projection) != 0 ||
+            std::memcmp(&cache.viewport, &r.appliedViewport, sizeof cache.viewport) != 0) {
+            cache.view = r.view;
+            cache.projection = r.projection;
+            cache.viewport = r.appliedViewport;
+            D3DXMatrixMultiply(&cache.combined, &r.view, &r.projection);
+            cache.valid = D3DXMatrixInverse(&cache.inverse, nullptr, &cache.combined) != nullptr;
+            cache.known = true;
+        }
+        combined_ = cache.combined;
+        inverse_ = cache.inverse;
+        valid_ = cache.valid;
     }
     bool Valid() const { return valid_; }
 
@@ -202,7 +216,7 @@ bool PrimitiveDrawerD3D::DrawSpriteQuad(float w, float h, float depth, float u0,
         {w * 0.5f, -c, depth, 0, 0, -1, Color, u1, v1},
     };
     if (ScreenSpace) {
-        ScreenMap map(*renderer);
+        ScreenMap map(*renderer, screenMap_);
         if (!map.Valid()) return fail();
         for (SpriteVertex& s : v) {
             D3DXVECTOR3 p(s.x, s.y, s.z);
@@ -338,7 +352,7 @@ bool PrimitiveDrawerD3D::DrawCopy(D3DPRIMITIVETYPE type, UINT primitives, const 
     try {
         std::vector<DrawVertex> copy(vertices, vertices + n);
         if (ScreenSpace) {
-            ScreenMap map(*renderer);
+            ScreenMap map(*renderer, screenMap_);
             if (!map.Valid()) return false;
             for (DrawVertex& v : copy) SetPosition(&v, map.Unproject(PositionOf(v)));
         }
@@ -377,7 +391,7 @@ bool PrimitiveDrawerD3D::DrawLines(int count, const DrawVertex* vertices) {
 // that the default cull mode draws.
 bool PrimitiveDrawerD3D::DrawThickLines(int count, const DrawVertex* vertices) {
     IDirect3DDevice9* dev = Device();
-    ScreenMap map(*renderer);
+    ScreenMap map(*renderer, screenMap_);
     if (!map.Valid()) return false;
     const float hw = (float)LineWidth * 0.5f;
     for (int i = 0; i < count; ++i) {
@@ -414,7 +428,7 @@ bool PrimitiveDrawerD3D::DrawRectsImpl(int count, const DrawVertex* vertices, bo
     if (count <= 0 || !vertices || !Device()) return false;
     if (mayHandOver && renderer->GetWireframe()) return DrawRectOutlinesImpl(count, vertices, false);
     IDirect3DDevice9* dev = Device();
-    ScreenMap map(*renderer);
+    ScreenMap map(*renderer, screenMap_);
     if (!map.Valid()) return false;
     const bool thick = LineWidth > 1;
     const float hw = (float)LineWidth * 0.5f;
@@ -508,7 +522,7 @@ bool PrimitiveDrawerD3D::DrawTriangles(int count, const DrawVertex* vertices) {
     if (count <= 0 || !vertices || !Device()) return false;
     if (LineWidth <= 1) return DrawCopy(D3DPT_TRIANGLELIST, (UINT)count, vertices);
     IDirect3DDevice9* dev = Device();
-    ScreenMap map(*renderer);
+    ScreenMap map(*renderer, screenMap_);
     if (!map.Valid()) return false;
     const float hw = (float)LineWidth * 0.5f;
     for (int t = 0; t < count; ++t) {

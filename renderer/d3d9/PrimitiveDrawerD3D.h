@@ -90,7 +90,17 @@ public:
     // The texture in a slot, or null for an empty slot or an id outside 0..999.
     IDirect3DTexture9* TextureAt(int textureId) const;
 
+    // The renderer's view x projection and its inverse, for the viewport and
+    // matrices they were made from (screen-space drawing maps every vertex).
+    struct ScreenMapCache {
+        D3DXMATRIX view, projection, combined, inverse;
+        D3DVIEWPORT9 viewport;
+        bool known = false;
+        bool valid = false;
+    };
+
 private:
+    ScreenMapCache screenMap_;
     IDirect3DDevice9* Device() const;
     bool LoadInto(const char* file, int textureId, D3DCOLOR key, DWORD filter);
     bool DrawSpriteQuad(float w, float h, float depth, float u0, float v0, float u1, float v1, int textureId);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "d3d9_gl.h"
 
@@ -509,6 +511,67 @@ TEST_F(GLDevice, SoftwareRasterisersReportNoAnisotropy) {
     ASSERT_EQ(dev_->GetDeviceCaps(&caps), D3D_OK);
     EXPECT_EQ(caps.MaxAnisotropy, 1u);
     EXPECT_EQ(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC, 0u);
+}
+
+// Small draws go through GL's immediate mode and large ones through vertex
+// arrays: both give the same pixels. Each shape is drawn once as it is and once
+// padded past 64 vertices with degenerate triangles, flat shaded with a colour
+// per vertex (so a changed provoking vertex shows) and with the default culling
+// (so a changed winding shows).
+TEST_F(GLDevice, SmallAndLargeDrawsGiveTheSamePixels) {
+    const D3DCOLOR kColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF};
+    std::vector<ColorVertex> strip, fan, list;
+    for (int k = 0; k < 3; ++k) {  // rows downwards, left then right
+        float y = 0.9f - 0.9f * k;
+        strip.push_back({-0.9f, y, 0.5f, kColours[2 * k]});
+        strip.push_back({0.7f + 0.1f * k, y, 0.5f, kColours[2 * k + 1]});
+    }
+    fan = {{0, 0, 0.5f, kColours[0]},       {-0.8f, 0.8f, 0.5f, kColours[1]}, {0.8f, 0.8f, 0.5f, kColours[2]},
+           {0.8f, -0.8f, 0.5f, kColours[3]}, {-0.8f, -0.8f, 0.5f, kColours[4]}, {-0.8f, 0.8f, 0.5f, kColours[5]}};
+    list = {{-1, 1, 0.5f, kColours[0]},  {0, 1, 0.5f, kColours[1]},  {-1, 0, 0.5f, kColours[2]},
+            {0, 0, 0.5f, kColours[3]},   {1, 0, 0.5f, kColours[4]},  {1, -1, 0.5f, kColours[5]},
+            {0.2f, -1, 0.5f, kColours[6]}, {0.9f, -0.2f, 0.5f, kColours[0]}, {0.2f, -0.2f, 0.5f, kColours[1]}};  // last one culled
+    struct Case {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        const std::vector<ColorVertex>* vertices;
+    };
+    const Case cases[] = {{"strip", D3DPT_TRIANGLESTRIP, &strip},
+                          {"fan", D3DPT_TRIANGLEFAN, &fan},
+                          {"list", D3DPT_TRIANGLELIST, &list}};
+    auto primitives = [](D3DPRIMITIVETYPE type, size_t n) {
+        return (UINT)(type == D3DPT_TRIANGLELIST ? n / 3 : n - 2);
+    };
+    auto frame = [&](D3DPRIMITIVETYPE type, const std::vector<ColorVertex>& v) {
+        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev_->SetFVF(kColorFvf);
+        EXPECT_EQ(dev_->DrawPrimitiveUP(type, primitives(type, v.size()), v.data(), sizeof(ColorVertex)), D3D_OK);
+        D3D9GL_MakeCurrent(dev_);
+        glFinish();
+        std::vector<unsigned char> pixels((size_t)kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    for (const Case& c : cases) {
+        std::vector<ColorVertex> padded = *c.vertices;
+        // Repeats of the last vertex: degenerate triangles, nothing drawn; whole triangles for the list.
+        while (padded.size() <= 90 || padded.size() % 3 != 0) padded.push_back(padded.back());
+        std::vector<unsigned char> small = frame(c.type, *c.vertices);
+        std::vector<unsigned char> large = frame(c.type, padded);
+        // Something of several colours was drawn, and something was culled away.
+        size_t lit = 0;
+        std::set<std::uint32_t> colours;
+        for (size_t i = 0; i < small.size(); i += 4) {
+            std::uint32_t rgb = small[i] | (small[i + 1] << 8) | (small[i + 2] << 16);
+            lit += rgb != 0;
+            colours.insert(rgb);
+        }
+        EXPECT_GT(lit, 0u) << c.name;
+        EXPECT_LT(lit, small.size() / 4) << c.name;
+        EXPECT_GE(colours.size(), 3u) << c.name;
+        EXPECT_TRUE(small == large) << c.name;
+    }
 }
 
 TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
