@@ -36,6 +36,7 @@
 #include "game/play/SpiderAI.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 #ifndef BRAKKA_RUN_DIR_DEFAULT

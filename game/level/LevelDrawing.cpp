@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/level/LevelWorld.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

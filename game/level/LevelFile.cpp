@@ -14,7 +14,7 @@
 #include "game/level/LevelCreatures.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 
 uint32_t BananaTotal = 0;

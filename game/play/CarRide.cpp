@@ -10,8 +10,7 @@
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/VecHelpers.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 CarRide* CurrentRide = nullptr;
 bool Riding = false;

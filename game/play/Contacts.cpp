@@ -15,7 +15,7 @@
 #include "game/play/Projectiles.h"
 #include "game/play/SpiderAI.h"
 #include "game/play/VecHelpers.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 
 uint32_t KillCounts[4] = {};

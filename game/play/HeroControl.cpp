@@ -11,8 +11,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/PlayCalls.h"
 #include "game/play/VecHelpers.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 HeroMotionRecord HeroMotion;
 

@@ -5,7 +5,7 @@
 #include "game/config/LevelParams.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/HeroTick.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 HeroController* CurrentHero = nullptr;
 CreatureGroup* HeroGroup = nullptr;

@@ -8,8 +8,7 @@
 #include "game/config/LevelParams.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/HeroController.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 Vec3 ListenerPosition{0.0f, 0.0f, 0.0f};
 Vec3 ListenerVelocity{0.0f, 0.0f, 0.0f};

@@ -18,7 +18,7 @@
 #include "game/play/PlayCalls.h"
 #include "game/play/PlayFrame.h"
 #include "game/screens/ResultsScreen.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "game/play/PlayDraw.h"
 #include "game/play/VecHelpers.h"
 #include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 float PlayTime = 0.0f;
 bool Paused = false;

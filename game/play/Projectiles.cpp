@@ -2,7 +2,7 @@
 
 #include "game/assets/ObjectMeshBuilder.h"
 #include "game/config/LevelParams.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 const Vec3 kProjectileParking{0.0f, -3000.0f, 0.0f};
 

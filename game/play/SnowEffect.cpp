@@ -5,7 +5,7 @@
 
 #include "game/config/LevelParams.h"
 #include "game/play/ChaseCamera.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 
 SnowEffect* CurrentSnow = nullptr;

@@ -1,4 +1,5 @@
 #include "game/save/SaveFile.h"
+#include "game/shell/ShellState.h"
 
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 
 #include <windows.h>
 
-#include "game/shell/GameLoop.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save record is stored as the host's bytes");
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "game/config/Settings.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/config/Settings.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

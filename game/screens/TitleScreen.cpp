@@ -2,7 +2,7 @@
 
 #include "game/config/Settings.h"
 #include "game/screens/MenuSound.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

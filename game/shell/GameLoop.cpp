@@ -4,26 +4,11 @@
 
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
+#include "game/play/PlayFrame.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
-
-int32_t AppState = StateTitle;
-bool QuitRequested = false;
-bool WindowActive = false;
-uint32_t WindowMouseX = 0;
-uint32_t WindowMouseY = 0;
-int32_t CurrentLevel = 0;
-int32_t LevelCode = 0;
-int32_t LoadStep = 0;
-uint8_t LevelCompleted[4] = {0, 0, 0, 0};
-HWND GameWindow = nullptr;
-HINSTANCE GameInstance = nullptr;
-
-TitleScreen* CurrentTitleScreen = nullptr;
-LevelSelectScreen* CurrentLevelSelectScreen = nullptr;
-ResultsScreen* CurrentResultsScreen = nullptr;
-CreditsScreen* CurrentCreditsScreen = nullptr;
 
 ShellHooks GameHooks = {};
 

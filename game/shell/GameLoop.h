@@ -14,45 +14,6 @@
 #include <windows.h>
 
 #include "QuorvelRenderer.h"
-#include "game/play/PlayFrame.h"
-
-// AppState values.
-enum : int32_t {
-  StateTitle = 0,
-  StateLevelSelect = 1,
-  StatePlaying = 2,
-  StateFirstLevelCode = 3,  // 3..9: level (value - 2) chosen
-  StateLastLevelCode = 9,
-  StateQuit = 10,
-  StateBackToLevelSelect = 11,
-  StateResults = 12,
-  StateFailed = 13,
-  StateLoading = 77,
-  StateCredits = 100,
-};
-
-extern int32_t AppState;          // the game state; 0 at start
-extern bool QuitRequested;        // set by the window procedure only
-extern bool WindowActive;         // window procedure and the inactive wait
-extern uint32_t WindowMouseX;     // last mouse position in client coordinates
-extern uint32_t WindowMouseY;
-extern int32_t CurrentLevel;      // chosen level 1..7; 0 before any
-extern int32_t LevelCode;         // the AppState value (3..9) that chose it
-extern int32_t LoadStep;          // the next loading step
-extern uint8_t LevelCompleted[4];  // levels 1..4
-extern HWND GameWindow;           // the game's window
-extern HINSTANCE GameInstance;    // the module handle given to WinMain
-
-// The screen objects; at most one exists at a time, null when absent. The
-// program's hooks make and delete them.
-struct TitleScreen;
-struct LevelSelectScreen;
-struct ResultsScreen;
-struct CreditsScreen;
-extern TitleScreen* CurrentTitleScreen;
-extern LevelSelectScreen* CurrentLevelSelectScreen;
-extern ResultsScreen* CurrentResultsScreen;
-extern CreditsScreen* CurrentCreditsScreen;
 
 // Files of a level code (3..9); null for any other code. Codes 7 to 9 use
 // level 4's level file and music.
@@ -64,6 +25,8 @@ struct LevelFileNames {
 const LevelFileNames* LevelFilesOf(int32_t levelCode);
 
 constexpr const char* kCreditsMusic = "Music/CodeVorlak.mp3";
+
+struct PlayPassTiming;
 
 // What the loop calls outside the shell. Every entry must be set before the
 // loop runs (the program's InstallGameHooks, or a test's fakes).

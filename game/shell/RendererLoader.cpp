@@ -7,14 +7,8 @@
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
-
-RendererHolder* GameHolder = nullptr;
-Renderer* GameRenderer = nullptr;
-PrimitiveDrawer* GameDrawer = nullptr;
-Scene* GameScene = nullptr;
-FontSet* GameFontSet = nullptr;
-InputDevice* GameInput = nullptr;
 
 namespace {
 

@@ -35,15 +35,6 @@ struct RendererLoader {
 // vertex processing, else "QuorvelD3Dsw.dll".
 const char* BackEndFileName(bool hardwareVertexProcessing);
 
-// Process-wide: the holder (from start-up to the quit path), the renderer and
-// the four sub-objects it made (from StartGraphics to ShutDown; null outside).
-extern RendererHolder* GameHolder;
-extern Renderer* GameRenderer;
-extern PrimitiveDrawer* GameDrawer;
-extern Scene* GameScene;
-extern FontSet* GameFontSet;
-extern InputDevice* GameInput;
-
 // Loads the back end named by the settings, starts the renderer on the game's
 // window ("Brakka") and makes scene, drawer, font set and input device, the
 // level world and the chase camera, the viewport, five point lights, the

@@ -1,3 +1,4 @@
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 #include "game/shell/GameLoop.h"

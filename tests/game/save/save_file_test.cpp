@@ -13,7 +13,7 @@
 #include <string>
 
 #include "game/save/SaveFile.h"
-#include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,7 @@
 // screens use, defined here so that the screens can be tested without the
 // rest of the game.
 #include "game/play/PlayFrame.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 PrimitiveDrawer* GameDrawer = nullptr;
 FontSet* GameFontSet = nullptr;

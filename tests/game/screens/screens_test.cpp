@@ -15,7 +15,7 @@
 #include "game/screens/ResultsScreen.h"
 #include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "tests/game/screens/FakeDevices.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 #include "game/config/Settings.h"
 #include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "game/config/Settings.h"
 #include "game/save/SaveFile.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 namespace fs = std::filesystem;

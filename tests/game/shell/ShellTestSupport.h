@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "FakeBackEnd.h"
+#include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 // Makes a fresh folder under /tmp and makes it the working directory; goes
 // back and removes it at the end.

@@ -14,6 +14,7 @@
 #include "game/config/Settings.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/PlayCalls.h"
 #include "game/play/PlayFrame.h"
-#include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

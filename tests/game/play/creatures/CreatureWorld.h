@@ -21,7 +21,7 @@
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/HeroController.h"
 #include "game/play/SpiderAI.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 
 // The process-wide generator's arithmetic, for predicting draws.

@@ -23,8 +23,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/HeroTick.h"
 #include "game/play/SpiderAI.h"
-#include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 
 class PhysicsWorld : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "PlayFakes.h"
+#include "game/shell/ShellState.h"
 
-#include "game/shell/RendererLoader.h"
 
 namespace {
 struct Saved {

@@ -19,6 +19,7 @@
 #include "game/play/PlayDraw.h"
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

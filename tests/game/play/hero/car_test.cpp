@@ -9,7 +9,7 @@
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
-#include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/HeroTick.h"
 #include "game/play/PlayCalls.h"
-#include "game/shell/GameLoop.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

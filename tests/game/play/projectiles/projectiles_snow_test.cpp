@@ -12,7 +12,7 @@
 #include "game/play/ChaseCamera.h"
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
 #include "tests/game/screens/FakeDevices.h"
 

@@ -19,6 +19,7 @@
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 RecordingFonts* RealGame::fonts_ = nullptr;

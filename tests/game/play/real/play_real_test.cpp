@@ -16,7 +16,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
-#include "game/shell/RendererLoader.h"
+#include "game/shell/ShellState.h"
 
 namespace {
 

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Checks the includes of the game's own headers under game/.
+
+Every `#include "game/..."` in a game file must name a header of which the
+file uses at least one declared name (a type, function, value, constant,
+enumerator or macro). A folder's state header (`<Folder>State.h`) must include
+no other game header. Prints each offence and exits 1 when there is any.
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+GAME = ROOT / "game"
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"', re.M)
+
+DECLARATIONS = [
+    re.compile(r'^\s*(?:struct|class|union|enum(?:\s+class)?)\s+([A-Za-z_]\w*)\s*[:{;]', re.M),
+    re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)', re.M),
+    re.compile(r'^\s*using\s+([A-Za-z_]\w*)\s*=', re.M),
+    re.compile(r'^\s*typedef\s[^;]*?\b([A-Za-z_]\w*)\s*;', re.M),
+    # values, constants, functions: the last name before = ; [ ( at the
+    # start of a declaration
+    re.compile(r'^(?:extern\s+|static\s+|inline\s+|constexpr\s+|const\s+)*'
+               r'[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*[=;(\[{]', re.M),
+]
+ENUMERATOR = re.compile(r'^\s+([A-Za-z_]\w*)\s*(?:=\s*[^,]+)?,?\s*(?://.*)?$', re.M)
+KEYWORDS = {"return", "if", "for", "while", "switch", "sizeof", "operator", "const", "void", "int", "bool"}
+
+
+def strip_comments(text):
+    text = re.sub(r'/\*.*?\*/', ' ', text, flags=re.S)
+    return re.sub(r'//[^\n]*', '', text)
+
+
+def declared_names(header):
+    text = strip_comments(header.read_text())
+    names = set()
+    for pattern in DECLARATIONS:
+        names.update(pattern.findall(text))
+    for body in re.findall(r'\benum\b[^{;]*\{([^}]*)\}', text, flags=re.S):
+        names.update(ENUMERATOR.findall(body + "\n"))
+    # members of a struct are reached through the struct's name, so only
+    # names at namespace scope count; members also show up above, which is
+    # harmless: a file that names the struct names the header anyway.
+    return {n for n in names if n not in KEYWORDS}
+
+
+def main():
+    offences = []
+    files = sorted(p for p in GAME.rglob("*") if p.suffix in (".h", ".cpp"))
+    cache = {}
+    for path in files:
+        text = path.read_text()
+        body = strip_comments(INCLUDE.sub("", text))
+        words = set(re.findall(r'[A-Za-z_]\w*', body))
+        own = path.with_suffix(".h")
+        for inc in INCLUDE.findall(text):
+            header = ROOT / inc
+            if not header.exists():
+                offences.append(f"{path.relative_to(ROOT)}: includes {inc}, which does not exist")
+                continue
+            if path.suffix == ".cpp" and header == own:
+                continue  # a file's own header
+            if path.name.endswith("State.h"):
+                offences.append(f"{path.relative_to(ROOT)}: a state header includes {inc}")
+                continue
+            names = cache.setdefault(header, declared_names(header))
+            if not names & words:
+                offences.append(f"{path.relative_to(ROOT)}: includes {inc} but uses nothing it declares")
+    for line in offences:
+        print(line)
+    return 1 if offences else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
