@@ -1,14 +1,25 @@
 #!/usr/bin/env python3
 """Checks the includes of the game's own headers under game/.
 
-Every `#include "game/..."` in a game file must name a header of which the
-file uses at least one declared name (a type, function, value, constant,
-enumerator or macro). A folder's state header (`<Folder>State.h`) must include
-no other game header. Prints each offence and exits 1 when there is any.
+Every `#include "game/..."` in a game file must be used: the file names
+something the header declares (a type, function, value, constant, enumerator
+or macro), or the compiler refuses the file without it (a member reached
+through a pointer names no declaration of the header). A folder's state header
+(`<Folder>State.h`) includes no other game header.
+
+Usage: check_includes.py [BUILD_DIR]   (default: build; its
+compile_commands.json gives the compiler's flags)
+
+Prints each offence and exits 1 when there is any.
 """
+import json
+import os
 import pathlib
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 GAME = ROOT / "game"
@@ -27,11 +38,9 @@ DECLARATIONS = [
 ENUMERATOR = re.compile(r'^\s+([A-Za-z_]\w*)\s*(?:=\s*[^,]+)?,?\s*(?://.*)?$', re.M)
 KEYWORDS = {"return", "if", "for", "while", "switch", "sizeof", "operator", "const", "void", "int", "bool"}
 
-
 def strip_comments(text):
     text = re.sub(r'/\*.*?\*/', ' ', text, flags=re.S)
     return re.sub(r'//[^\n]*', '', text)
-
 
 def declared_names(header):
     text = strip_comments(header.read_text())
@@ -45,8 +54,43 @@ def declared_names(header):
     # harmless: a file that names the struct names the header anyway.
     return {n for n in names if n not in KEYWORDS}
 
+def compile_flags(build_dir):
+    """The flags of a game library's compile, from the build's database."""
+    database = json.loads((build_dir / "compile_commands.json").read_text())
+    for entry in database:
+        if "/game/" in entry["file"] and "/tests/" not in entry["file"]:
+            args = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+            kept, skip = [], False
+            for a in args[1:]:
+                if skip:
+                    skip = False
+                    continue
+                if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
+                    skip = True
+                    continue
+                if a == entry["file"] or a.endswith(".cpp") or a in ("-MD", "-MMD"):
+                    continue
+                kept.append(a)
+            return args[0], kept, entry["directory"]
+    raise SystemExit("no game file in " + str(build_dir / "compile_commands.json"))
+
+def compiles_without(path, inc, compiler):
+    """True when the file still compiles with the include line removed."""
+    cxx, flags, directory = compiler
+    text = path.read_text().replace(f'#include "{inc}"\n', "", 1)
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp", dir=path.parent, delete=False) as tmp:
+        tmp.write(text)
+    try:
+        language = ["-x", "c++-header"] if path.suffix == ".h" else []
+        result = subprocess.run([cxx, *flags, "-fsyntax-only", *language, tmp.name], cwd=directory,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return result.returncode == 0
+    finally:
+        os.unlink(tmp.name)
 
 def main():
+    build_dir = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build").resolve()
+    compiler = compile_flags(build_dir)
     offences = []
     files = sorted(p for p in GAME.rglob("*") if p.suffix in (".h", ".cpp"))
     cache = {}
@@ -66,12 +110,11 @@ def main():
                 offences.append(f"{path.relative_to(ROOT)}: a state header includes {inc}")
                 continue
             names = cache.setdefault(header, declared_names(header))
-            if not names & words:
+            if not names & words and compiles_without(path, inc, compiler):
                 offences.append(f"{path.relative_to(ROOT)}: includes {inc} but uses nothing it declares")
     for line in offences:
         print(line)
     return 1 if offences else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

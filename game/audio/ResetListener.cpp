@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "game/audio/SoundLayer.h"
-#include "game/play/HeroTick.h"
+#include "game/play/PlayState.h"
 
 int32_t ResetListener() {
   ListenerPosition = Vec3{0, 0, 0};

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "game/assets/LevelMeshBuilder.h"
-#include "game/config/LevelParams.h"
 #include "game/level/LevelCreatures.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
-
-uint32_t BananaTotal = 0;
-uint32_t BananaGroup = 0;
 
 namespace {
 

@@ -39,10 +39,6 @@ constexpr uint32_t kLevelMaxCreatureGroups = 9;
 constexpr uint32_t kLevelMaxGroupCreatures = 50;
 constexpr uint32_t kLevelMaxStringBytes = 256;
 
-// Process-wide values the reader writes besides the store.
-extern uint32_t BananaTotal;  // bananas in the level; 0 before the groups are read
-extern uint32_t BananaGroup;  // index of the last group that held a banana; kept when a level has none (0 at start)
-
 // Frees the previous level (FreeLevelObjects), makes a new current world and
 // chase camera on the process-wide renderer and reads the level file at path
 // into the world, making every entity in scene. True when the whole file was

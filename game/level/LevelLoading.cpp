@@ -9,16 +9,16 @@
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
-#include "game/play/PlayCalls.h"
-#include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
+#include "game/play/Projectiles.h"
+#include "game/play/SnowEffect.h"
 #include "game/shell/ShellState.h"
-
-Entity* BlobShadow = nullptr;
 
 namespace {
 

@@ -6,10 +6,6 @@
 
 #include <cstdint>
 
-class Entity;
-
-extern Entity* BlobShadow;  // the flat ellipsoid drawn under the hero; made anew by step 4
-
 // Runs step LoadStep and advances it. True when the step just run was step 50
 // (and at once, doing nothing, when LoadStep is above 50); false otherwise.
 // A level that cannot be loaded (step 25: the file, or step 27: no room or no

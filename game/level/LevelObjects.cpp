@@ -1,10 +1,9 @@
 // Freeing a loaded level's objects.
 #include <new>
 
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
-#include "game/play/ChaseCamera.h"
-#include "game/play/HeroController.h"
-#include "game/play/PlayCalls.h"
+#include "game/play/PlayState.h"
 
 void FreeLevelObjects() {
     if (CurrentWorld) {

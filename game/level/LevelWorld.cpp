@@ -7,8 +7,6 @@
 #include "game/assets/Md2Model.h"
 #include "game/assets/ObjectMeshBuilder.h"
 
-LevelWorld* CurrentWorld = nullptr;
-
 void CopyName(char (&field)[kNameSize], const char* text) {
     if (!text) {
         field[0] = '\0';

@@ -215,10 +215,6 @@ struct LevelWorld {
               float maxDistance);
 };
 
-// The current level's store; null when absent. Start-up makes a first, empty
-// world; every level file read makes a new one.
-extern LevelWorld* CurrentWorld;
-
 // Frees the loaded level: the world (destroyed and deleted), the chase camera
 // (CurrentCamera) and the hero controller (CurrentHero), then the snow
 // effect with its particle system and its texture slot. Clears every pointer

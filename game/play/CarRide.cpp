@@ -4,18 +4,13 @@
 
 #include <cmath>
 
-#include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
-#include "game/play/VecHelpers.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
-
-CarRide* CurrentRide = nullptr;
-bool Riding = false;
-bool RideLeaveLatch = false;
-bool RideViewLatch = false;
 
 namespace {
 

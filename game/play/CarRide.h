@@ -22,11 +22,6 @@ struct CarRide {
     ~CarRide();
 };
 
-extern CarRide* CurrentRide;  // the ride under way, null when none
-extern bool Riding;           // the hero rides the car
-extern bool RideLeaveLatch;   // left button seen down while riding
-extern bool RideViewLatch;    // right button seen down while riding
-
 // Enters the car (the contact rule for id 966 calls it on the release of the
 // left button): sets up a new ride on car first, and only when that succeeds
 // sets Riding, parks and freezes the hero's body at (0, -3000, 0), stands the

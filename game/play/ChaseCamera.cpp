@@ -7,12 +7,7 @@
 #include "game/config/Settings.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/HeroController.h"
-#include "game/play/VecHelpers.h"
-
-ChaseCamera* CurrentCamera = nullptr;
-bool FirstPersonView = false;
-float FootPitch = 0.0f;
-float RidingPitch = 0.0f;
+#include "game/play/PlayState.h"
 
 namespace {
 

@@ -45,7 +45,3 @@ struct ChaseCamera {
     bool Apply();
 };
 
-extern ChaseCamera* CurrentCamera;  // owned; replaced at every level file read
-extern bool FirstPersonView;        // cleared at program start and every level load
-extern float FootPitch;             // pitch set by the mouse on foot; never reset
-extern float RidingPitch;           // pitch set by the mouse while riding; never reset

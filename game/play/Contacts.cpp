@@ -5,22 +5,19 @@
 
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/BotAI.h"
 #include "game/play/CarRide.h"
 #include "game/play/Creatures.h"
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/HeroController.h"
-#include "game/play/HeroTick.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
 #include "game/play/SpiderAI.h"
 #include "game/play/VecHelpers.h"
 #include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
-
-uint32_t KillCounts[4] = {};
-bool CarJumpLatch = false;
-FMOD::Channel* BananaChannel = nullptr;
 
 namespace {
 

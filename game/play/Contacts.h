@@ -15,10 +15,6 @@
 
 #include <cstdint>
 
-namespace FMOD {
-class Channel;
-}
-
 // The game's contact ids.
 namespace GameContactId {
 enum : int {
@@ -51,13 +47,3 @@ enum : int {
 //   death sounds and states, and a kill counted in KillCounts.
 void UpdateContacts();
 
-// Kills by rockets per creature kind, index kind - 1 (GrimVorlak, BlueBot,
-// RedBot, Spider); cleared by level loading.
-extern uint32_t KillCounts[4];
-
-// The left mouse button was seen down while the hero touched the car. Kept
-// across levels.
-extern bool CarJumpLatch;
-
-// The channel the banana sound plays on; null until it first plays.
-extern FMOD::Channel* BananaChannel;

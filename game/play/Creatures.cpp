@@ -3,13 +3,13 @@
 // that this pass can be replaced on its own where a test needs to.)
 #include "game/play/Creatures.h"
 
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/BotAI.h"
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 #include "game/play/SpiderAI.h"
-
-bool GrimVorlakChasing = false;
 
 void UpdateCreatures() {
     LevelWorld* world = CurrentWorld;

@@ -61,14 +61,6 @@ struct CreatureRecord {
     float health = 0.0f;                   // hit points; lowered only by the contact rules
 };
 
-// Four channel handles per kind, played through EffectsPlayer: channel k
-// carries the kind's sound k (the contact rules play pain on 2, death on 3).
-// The behaviours only move them: after each creature's tick every channel of
-// its kind is placed at that creature, so they end a tick at the last one.
-extern FMOD::Channel* GrimVorlakChannels[4];
-extern FMOD::Channel* RobotChannels[4];  // BlueBot and RedBot
-extern FMOD::Channel* SpiderChannels[4];
-
 // The alive test: health above 0, or a kind whose Health parameter is below
 // 0 (then every creature of the kind counts as alive). A kind whose Health
 // is 0 starts, and stays, not alive.

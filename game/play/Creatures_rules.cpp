@@ -9,10 +9,6 @@
 #include "game/play/VecHelpers.h"
 #include "platform/crt/crt_rand.h"
 
-FMOD::Channel* GrimVorlakChannels[4] = {};
-FMOD::Channel* RobotChannels[4] = {};
-FMOD::Channel* SpiderChannels[4] = {};
-
 bool CreatureAlive(float health, float kindHealth) { return health > 0.0f || kindHealth < 0.0f; }
 
 float RandomInterval(float min, float max) {

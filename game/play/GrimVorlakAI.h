@@ -34,8 +34,5 @@ struct GrimVorlakAI : CreatureRecord {
     void SetState(int32_t s);
 };
 
-// Set while a GrimVorlak holds the chase; cleared by level loading.
-extern bool GrimVorlakChasing;
-
 // One tick of one GrimVorlak; P is the hero's position, dt the logic step.
 void UpdateGrimVorlak(GrimVorlakAI& ai, Vec3 P, float dt);

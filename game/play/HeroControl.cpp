@@ -5,15 +5,14 @@
 #include <cstdint>
 
 #include "game/config/LevelParams.h"
-#include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
-#include "game/play/PlayCalls.h"
+#include "game/play/PlayState.h"
+#include "game/play/Projectiles.h"
 #include "game/play/VecHelpers.h"
 #include "game/shell/ShellState.h"
-
-HeroMotionRecord HeroMotion;
 
 namespace {
 

@@ -18,18 +18,6 @@ class InputDevice;
 // Key codes of the hidden combination.
 constexpr int32_t HiddenComboKeys[4] = {0x23, 0x24, 0x25, 0x26};  // H J K L
 
-// The on-foot values kept between ticks.
-struct HeroMotionRecord {
-    float groundHeight = 0.0f;      // height of the ground under the hero (ground probe)
-    bool onGround = false;          // the hero stands on the ground
-    bool jumping = false;           // a jump is under way
-    float jumpTimer = 0.0f;         // time since the jump began
-    bool attacking = false;         // the throw animation is under way
-    float throwTimer = 0.0f;        // time since the last throw
-    bool rightButtonLatch = false;  // right button seen down (press half of a click)
-};
-extern HeroMotionRecord HeroMotion;
-
 // Clears every on-foot value for a new level (the ground height too, so a new
 // level never starts from the last level's ground).
 void ResetHeroMotion();

@@ -3,13 +3,10 @@
 
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
-#include "game/play/HeroTick.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
-
-HeroController* CurrentHero = nullptr;
-CreatureGroup* HeroGroup = nullptr;
-WorldObject* HeroObject = nullptr;
 
 namespace {
 

@@ -46,11 +46,6 @@ struct HeroController {
     bool Attach(WorldObject* obj, float mass);
 };
 
-// Process-wide: the hero of the loaded level, null when there is none.
-extern HeroController* CurrentHero;   // owned; freed by FreeLevelObjects
-extern CreatureGroup* HeroGroup;      // the hero's own group (kind 0) in CurrentWorld
-extern WorldObject* HeroObject;       // the group's one object
-
 // Builds the hero of the loaded level: a creature group of its own (texture
 // "Textures/vorlak.jpg", kind 0), one object with "Creatures/brakka.md2",
 // the controller and its Attach with mass 2.0, and sets the three pointers.

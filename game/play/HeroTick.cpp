@@ -8,12 +8,8 @@
 #include "game/config/LevelParams.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
-
-Vec3 ListenerPosition{0.0f, 0.0f, 0.0f};
-Vec3 ListenerVelocity{0.0f, 0.0f, 0.0f};
-FMOD::Channel* HeroPainChannel = nullptr;
-FMOD::Channel* HeroDeathChannel = nullptr;
 
 void EndHeroTick(int32_t nextState, float dt) {
     AppState = nextState;

@@ -7,28 +7,22 @@
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
-#include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/Contacts.h"
+#include "game/play/Creatures.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/HeroTick.h"
-#include "game/play/PlayCalls.h"
 #include "game/play/PlayDraw.h"
+#include "game/play/PlayState.h"
+#include "game/play/Projectiles.h"
+#include "game/play/SnowEffect.h"
 #include "game/play/VecHelpers.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
-
-float PlayTime = 0.0f;
-bool Paused = false;
-float EndTimer = 0.0f;
-bool PauseRequestLatch = false;
-bool PauseEscLatch = false;
-bool PauseEnterLatch = false;
-float PauseBlinkTimer = 0.0f;
-bool PauseBlinkVisible = true;
-FMOD::Channel* MenuSoundChannel = nullptr;
 
 namespace {
 

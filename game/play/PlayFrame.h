@@ -11,18 +11,6 @@
 
 #include <cstdint>
 
-namespace FMOD { class Channel; }
-
-extern float PlayTime;    // seconds played in this level
-extern bool Paused;       // the game is paused
-extern float EndTimer;    // seconds since the hero died or the time ran out
-extern bool PauseRequestLatch;  // Escape seen down during play
-extern bool PauseEscLatch;      // Escape seen down in the pause menu
-extern bool PauseEnterLatch;    // Enter seen down in the pause menu
-extern float PauseBlinkTimer;   // blink clock of the "Paused" title
-extern bool PauseBlinkVisible;  // the "Paused" title is shown
-extern FMOD::Channel* MenuSoundChannel;  // "Sounds/menu.wav", here and in the menus
-
 // The frame loop's values for this pass.
 struct PlayPassTiming {
     float now = 0.0f;           // clock of this pass, seconds

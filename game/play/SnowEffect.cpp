@@ -5,10 +5,9 @@
 
 #include "game/config/LevelParams.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
-
-SnowEffect* CurrentSnow = nullptr;
 
 namespace {
 

@@ -61,8 +61,6 @@ struct SnowEffect {
   float heightAbove = 0.0f;      // height of the spawn square above the camera's target
 };
 
-// The level's snow; null when it could not be made. Freed with the level.
-extern SnowEffect* CurrentSnow;
 // Makes CurrentSnow from the level's "Snow" parameters.
 void CreateSnow();
 

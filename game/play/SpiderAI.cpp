@@ -3,7 +3,7 @@
 
 #include "game/config/LevelParams.h"
 #include "game/level/LevelWorld.h"
-#include "game/play/VecHelpers.h"
+#include "game/play/PlayState.h"
 
 namespace {
 

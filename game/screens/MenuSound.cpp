@@ -1,7 +1,7 @@
 #include "game/screens/MenuSound.h"
 
 #include "game/audio/SoundLayer.h"
-#include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 
 void PlayMenuSound() {
   float positionAndVelocity[6] = {0, 0, 0, 0, 0, 0};

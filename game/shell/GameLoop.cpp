@@ -5,6 +5,7 @@
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"

@@ -21,6 +21,7 @@
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 
 namespace {

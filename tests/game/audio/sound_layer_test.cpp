@@ -14,6 +14,7 @@
 #include "game/audio/SoundLayer.h"
 #include "game/config/Settings.h"
 #include "game/play/HeroTick.h"
+#include "game/play/PlayState.h"
 #include "platform/fmodex/audio_fixtures.h"
 
 // Set: nothrow allocations fail (refusing_new.cpp), for the sound system that

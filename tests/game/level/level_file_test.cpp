@@ -8,8 +8,10 @@
 #include "LevelFixtures.h"
 #include "RecordingScene.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/PlayState.h"
 #include "platform/crt/crt_rand.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/assets/Md2Model.h"
 #include "game/assets/ObjectMeshBuilder.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 
 namespace {

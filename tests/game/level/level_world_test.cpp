@@ -6,6 +6,7 @@
 
 #include "ModelFixtures.h"
 #include "RecordingScene.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // screens use, defined here so that the screens can be tested without the
 // rest of the game.
 #include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
 
 PrimitiveDrawer* GameDrawer = nullptr;

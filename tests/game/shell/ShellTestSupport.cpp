@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "game/config/Settings.h"
+#include "game/play/PlayState.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"

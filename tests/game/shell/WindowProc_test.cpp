@@ -4,6 +4,7 @@
 #include <win32_sdl.h>
 
 #include "ShellTestSupport.h"
+#include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
 
 namespace {

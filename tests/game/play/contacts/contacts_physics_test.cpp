@@ -13,7 +13,9 @@
 
 #include "PhysicsWorld.h"
 #include "game/audio/SoundLayer.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
+#include "game/shell/ShellState.h"
 
 #include <fmod.hpp>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CreatureWorld.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
 
 namespace {

@@ -5,10 +5,12 @@
 
 #include "RealGame.h"
 #include "game/config/LevelParams.h"
+#include "game/level/LevelState.h"
 #include "game/play/BotAI.h"
 #include "game/play/Contacts.h"
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 #include "game/play/SpiderAI.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "CreatureWorld.h"
 
+#include "game/play/PlayState.h"
+
 namespace {
 
 constexpr float kDt = 0.05f;

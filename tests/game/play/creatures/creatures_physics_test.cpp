@@ -7,6 +7,8 @@
 
 #include "PhysicsWorld.h"
 
+#include "game/play/PlayState.h"
+
 namespace {
 
 using CreaturesOnPhysics = PhysicsWorld;

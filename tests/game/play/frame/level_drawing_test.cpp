@@ -5,7 +5,9 @@
 
 #include "PlayTestSupport.h"
 #include "game/level/LevelDrawing.h"
+#include "game/level/LevelState.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "PlayTestSupport.h"
 
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 
 FakeEntity* Fake(Entity* e) { return static_cast<FakeEntity*>(e); }
 

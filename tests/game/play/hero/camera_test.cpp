@@ -13,6 +13,7 @@
 #include "game/config/Settings.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 
 #include "PlayTestSupport.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
 
 namespace {

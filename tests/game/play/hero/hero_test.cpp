@@ -8,11 +8,17 @@
 #include "PlayTestSupport.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelFile.h"
+#include "game/level/LevelState.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/HeroTick.h"
-#include "game/play/PlayCalls.h"
+#include "game/play/Contacts.h"
+#include "game/play/Creatures.h"
+#include "game/play/GrimVorlakAI.h"
+#include "game/play/Projectiles.h"
+#include "game/play/SnowEffect.h"
+#include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "SceneD3D.h"
 #include "game/config/LevelParams.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
 #include "game/shell/ShellState.h"

@@ -15,6 +15,7 @@
 #include "game/config/LevelParams.h"
 #include "game/level/LevelLoading.h"
 #include "game/play/HeroController.h"
+#include "game/play/PlayState.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
 

@@ -9,12 +9,14 @@
 #include "game/config/Settings.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelLoading.h"
+#include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
 
@@ -23,7 +25,6 @@ namespace {
 constexpr int Escape = 0x01, Enter = 0x1C, Q = 0x10, W = 0x11, Left = 0xCB, Right = 0xCD;
 
 using RealPlay = RealGame;
-
 
 TEST_F(RealPlay, ALevelLoadsInFiftyOneDrawnFramesWithItsTextsAndPercentage) {
     EXPECT_EQ(LoadLevel(1), 51);
