@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx9/GLDeviceFixture.h"
+#include "support/FifoProbe.h"
 
 namespace {
 
@@ -97,6 +98,32 @@ TEST_F(D3DXTexture, MissingOrUnreadableFilesFailAndLeaveOutputsAlone) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device_, PathOf("cut.png").c_str(), &t), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, PathOf("junk.png").c_str(), &t), D3DERR_INVALIDCALL);
     EXPECT_EQ(t, nullptr);
+}
+
+// What is not a regular file is refused before anything is read or sized:
+// a folder (whose seek size is 2^63 - 1), a device, a FIFO (which would
+// block an open for reading until a writer came).
+TEST_F(D3DXTexture, FoldersDevicesAndFifosAreRefusedWithoutReading) {
+    std::filesystem::create_directories(PathOf("Textures"));
+    FifoProbe fifo(PathOf("fifo.png"));
+    ASSERT_TRUE(fifo.Made());
+    const std::string cases[] = {PathOf("Textures"), PathOf("Textures") + "/", "/dev/null", "/dev/zero",
+                                 fifo.Path()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        D3DXIMAGE_INFO info{};
+        info.Width = 77;
+        HRESULT hrInfo = D3D_OK, hrTexture = D3D_OK;
+        IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_TRUE(fifo.ReturnsWithoutBlocking([&] {
+            hrInfo = D3DXGetImageInfoFromFileA(path.c_str(), &info);
+            hrTexture = D3DXCreateTextureFromFileA(device_, path.c_str(), &t);
+        })) << "the reader blocked";
+        EXPECT_EQ(hrInfo, D3DERR_NOTFOUND);
+        EXPECT_EQ(hrTexture, D3DERR_NOTFOUND);
+        EXPECT_EQ(info.Width, 77u);
+        EXPECT_EQ(t, nullptr);
+    }
 }
 
 TEST_F(D3DXTexture, DefaultSizeRoundsUpToPowersOfTwoWithFullMipChain) {

@@ -453,7 +453,7 @@ TEST_F(NewtonWorldTest, EllipsoidIsExact) {
   EXPECT_NEAR(Y(b), 1.0f, 0.02f);
 }
 
-TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
+TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesCloudsItCannotPlace) {
   const float cube[] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1, -1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1, 0, 0, 0};
   NewtonCollision* hull = NewtonCreateConvexHull(world, 9, cube, 12, nullptr);
   ASSERT_NE(hull, nullptr);
@@ -462,13 +462,12 @@ TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
   EXPECT_NEAR(lo[0], -1, 2e-4f);
   EXPECT_NEAR(hi[2], 1, 2e-4f);
 
-  const float flat[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
-  const float line[] = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
   const float bad[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, NAN};
-  EXPECT_EQ(NewtonCreateConvexHull(world, 4, flat, 12, nullptr), nullptr);
-  EXPECT_EQ(NewtonCreateConvexHull(world, 4, line, 12, nullptr), nullptr);
+  const float huge[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, INFINITY, 0, 1};
   EXPECT_EQ(NewtonCreateConvexHull(world, 4, bad, 12, nullptr), nullptr);
-  EXPECT_EQ(NewtonCreateConvexHull(world, 3, cube, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 4, huge, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 0, cube, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 4, cube, 8, nullptr), nullptr);
 
   // The modifier scales and shifts the hull.
   NewtonCollision* mod = NewtonCreateConvexHullModifier(world, hull);
@@ -484,6 +483,64 @@ TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
   EXPECT_EQ(std::memcmp(back, m, sizeof(m)), 0);
   NewtonReleaseCollision(world, hull);
   NewtonReleaseCollision(world, mod);
+}
+
+// A cloud that spans no volume (a quad, a triangle, a line, one point) gets a
+// thin slab around its points: its outline exact, a small depth along the
+// directions it does not span.
+TEST_F(NewtonWorldTest, FlatThinAndPointCloudsGetAThinSlab) {
+  struct Case {
+    const char* what;
+    std::vector<float> points;
+    float lo[3], hi[3];  // the points' own box
+  };
+  const Case cases[] = {
+      {"quad in the xz plane", {0, 2, 0, 4, 2, 0, 4, 2, 3, 0, 2, 3}, {0, 2, 0}, {4, 2, 3}},
+      {"triangle in the xy plane", {0, 0, 1, 2, 0, 1, 0, 2, 1}, {0, 0, 1}, {2, 2, 1}},
+      {"two triangles of one quad, shared corners repeated", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
+       {0, 0, 0}, {1, 1, 0}},
+      {"line along x", {-1, 0, 0, 1, 0, 0, 3, 0, 0}, {-1, 0, 0}, {3, 0, 0}},
+      {"two points", {0, 5, 0, 0, 6, 0}, {0, 5, 0}, {0, 6, 0}},
+      {"one point", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+      {"one point many times", {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(c.points.size() / 3);
+    NewtonCollision* slab = NewtonCreateConvexHull(world, n, c.points.data(), 12, nullptr);
+    ASSERT_NE(slab, nullptr);
+    dFloat lo[3], hi[3];
+    NewtonCollisionCalculateAABB(slab, kIdentity, lo, hi);
+    for (int k = 0; k < 3; ++k) {
+      if (c.hi[k] > c.lo[k]) {
+        // Spanned: exact.
+        EXPECT_NEAR(lo[k], c.lo[k], 1e-3f) << k;
+        EXPECT_NEAR(hi[k], c.hi[k], 1e-3f) << k;
+      } else {
+        // Not spanned: a thin depth, centred on the points.
+        EXPECT_GT(hi[k] - lo[k], 0.005f) << k;
+        EXPECT_LT(hi[k] - lo[k], 0.1f) << k;
+        EXPECT_NEAR((hi[k] + lo[k]) * 0.5f, c.lo[k], 1e-4f) << k;
+      }
+    }
+    NewtonReleaseCollision(world, slab);
+  }
+}
+
+// A flat quad as a static body holds what falls on it: it has contacts like
+// any other body.
+TEST_F(NewtonWorldTest, ABoxRestsOnAFlatQuad) {
+  const float quad[] = {-5, 1, -5, 5, 1, -5, 5, 1, 5, -5, 1, 5};
+  NewtonCollision* slab = NewtonCreateConvexHull(world, 4, quad, 12, nullptr);
+  ASSERT_NE(slab, nullptr);
+  Body(slab, 0, 0, 0, 0);
+  NewtonBody* box = Box(1, 1, 1, 1, 0, 3, 0);
+  NewtonBodySetForceAndTorqueCallback(box, GravityForce);
+  Run(240);
+  // On the quad's top: y = 1 plus half the slab's small depth, plus the box's half height.
+  EXPECT_GT(Y(box), 1.5f - 0.01f);
+  EXPECT_LT(Y(box), 1.5f + 0.1f);
+  EXPECT_GT(counters.begins, 0);
 }
 
 TEST_F(NewtonWorldTest, CylinderOffsetTurnsItsAxis) {
