@@ -63,6 +63,7 @@ TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
         {"a.png", 'p', 4, D3DFMT_A8R8G8B8, D3DXIFF_PNG},
         {"b.png", 'p', 3, D3DFMT_R8G8B8, D3DXIFF_PNG},
         {"c.bmp", 'b', 3, D3DFMT_R8G8B8, D3DXIFF_BMP},
+        {"e.bmp", 'b', 4, D3DFMT_A8R8G8B8, D3DXIFF_BMP},
         {"d.jpg", 'j', 3, D3DFMT_R8G8B8, D3DXIFF_JPG},
     };
     for (const Case& c : cases) {
@@ -78,6 +79,19 @@ TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
         EXPECT_EQ(info.ImageFileFormat, c.fileFormat);
         EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
     }
+}
+
+TEST_F(D3DXTexture, AThirtyTwoBitBmpKeepsItsAlpha) {
+    // 2x2 white, alpha 0, 64, 128 and 255: each texel as the file has it.
+    const std::vector<std::uint32_t> px = {0x00FFFFFF, 0x40FFFFFF, 0x80FFFFFF, 0xFFFFFFFF};
+    ASSERT_TRUE(WriteImage(PathOf("alpha.bmp"), 2, 2, px, 4, 'b'));
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, PathOf("alpha.bmp").c_str(), &t), D3D_OK);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Level(t, 0), px);
+    t->Release();
 }
 
 TEST_F(D3DXTexture, MissingOrUnreadableFilesFailAndLeaveOutputsAlone) {

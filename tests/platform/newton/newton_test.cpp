@@ -643,3 +643,63 @@ TEST_F(NewtonWorldTest, SettingACollisionReplacesTheShape) {
 }
 
 }  // namespace
+
+void HeavyGravity(const NewtonBody* body) {
+  dFloat m, ix, iy, iz;
+  NewtonBodyGetMassMatrix(body, &m, &ix, &iy, &iz);
+  dFloat f[3] = {0, -200 * m, 0};
+  NewtonBodyAddForce(body, f);
+}
+
+// A tall ellipsoid under strong gravity dropped onto a frictionless slope:
+// the contacts press it off upright every step, and the joint must hold it
+// all the same, while it still slides and may turn about the pin.
+TEST_F(NewtonWorldTest, UpVectorJointHoldsATallBodyOnASlope) {
+  NewtonCollision* tree = NewtonCreateTreeCollision(world);
+  NewtonTreeCollisionBeginBuild(tree);
+  const float quad[] = {-60, -30, -60, -60, -30, 60, 60, 30, 60, 60, 30, -60};
+  NewtonTreeCollisionAddFace(tree, 4, quad, 12, 1);
+  NewtonTreeCollisionEndBuild(tree, 1);
+  NewtonBody* level = NewtonCreateBody(world, tree);
+  NewtonReleaseCollision(world, tree);
+  NewtonBodySetUserData(level, nullptr);
+  counters.frictionOff = true;
+  NewtonBody* b = Body(NewtonCreateSphere(world, 1.6f, 2.3f, 1.6f, nullptr), 2, 0, 8, 0);
+  NewtonBodySetMassMatrix(b, 2, 1, 1, 1);
+  NewtonBodySetForceAndTorqueCallback(b, HeavyGravity);
+  dFloat pin[3] = {0, 1, 0};
+  ASSERT_NE(NewtonConstraintCreateUpVector(world, pin, b), nullptr);
+  float worst = 1;
+  for (int i = 0; i < 300; ++i) {
+    NewtonUpdate(world, 1.0f / 60);
+    dFloat m[16];
+    NewtonBodyGetMatrix(b, m);
+    worst = std::min(worst, m[5]);
+  }
+  EXPECT_GT(worst, 0.999f);
+  EXPECT_LT(Y(b), 0.0f);  // it slid down
+
+  // Turning asked of it: about the pin it turns, across it not at all.
+  dFloat omega[3] = {2, 3, -1}, got[3];
+  NewtonBodySetOmega(b, omega);
+  NewtonBodyGetOmega(b, got);
+  EXPECT_FLOAT_EQ(got[0], 0);
+  EXPECT_FLOAT_EQ(got[1], 3);
+  EXPECT_FLOAT_EQ(got[2], 0);
+  // A blow off its middle moves the point it strikes by the asked change
+  // along the free directions.
+  dFloat zero[3] = {0, 0, 0};
+  NewtonBodySetOmega(b, zero);
+  NewtonBodySetVelocity(b, zero);
+  dFloat m[16];
+  NewtonBodyGetMatrix(b, m);
+  dFloat dv[3] = {0, 0, 5}, at[3] = {m[12] + 1.0f, m[13] + 2.0f, m[14]};
+  NewtonAddBodyImpulse(b, dv, at);
+  dFloat v[3], w[3];
+  NewtonBodyGetVelocity(b, v);
+  NewtonBodyGetOmega(b, w);
+  EXPECT_FLOAT_EQ(w[0], 0);
+  EXPECT_FLOAT_EQ(w[2], 0);
+  // Point velocity v + w x r with r = (1, 2, 0): its z part is v.z - w.y.
+  EXPECT_NEAR(v[2] - w[1] * 1.0f, 5.0f, 1e-3f);
+}
