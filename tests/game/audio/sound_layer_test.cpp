@@ -1,6 +1,7 @@
 // The sound layer on OpenAL's null device: its result codes, channel
 // variables, the music functions and the cost of repeated plays.
 #include <fmod.hpp>
+#include <fmod_errors.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +40,14 @@ constexpr bool kFreedMemoryIsHeldBack = false;
 #else
 constexpr bool kFreedMemoryIsHeldBack = false;
 #endif
+
+// The library's own result of the effects player's last play, for the message
+// of a play that failed.
+std::string Library() {
+  const int r = EffectsPlayer.lastLibraryResult;
+  return std::string("; the library said ") + std::to_string(r) + " (" +
+         FMOD_ErrorString(static_cast<FMOD_RESULT>(r)) + ")";
+}
 
 bool Playing(FMOD::Channel* ch) {
   bool playing = false;
@@ -221,7 +230,7 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     };
     // Warm up the allocators (and, for free channels, every one of the 310),
     // then start from nothing held.
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk) << c.what << ", warm-up play " << i << Library();
     ASSERT_EQ(EffectsPlayer.Release(), kSoundOk);
     const int files = audiotest::OpenFileCount();
     // Two halves; what each leaves once the player lets go of what it still
@@ -232,7 +241,7 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     long memory[3] = {audiotest::ResidentKiB(), 0, 0};
     for (int half = 1; half <= 2; ++half) {
       for (int i = 0; i < c.plays / 2; ++i) {
-        ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i;
+        ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i << Library();
         held = std::max(held, EffectsPlayer.HeldSounds());
         if (i % 100 == 0) filesOpen = std::max(filesOpen, audiotest::OpenFileCount() - files);
       }
@@ -248,6 +257,28 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     }
     std::printf("%s: %d plays, at most %zu sounds held and %d files open, %ld then %ld KiB grown\n", c.what,
                 c.plays, held, filesOpen, memory[1] - memory[0], memory[2] - memory[1]);
+  }
+}
+
+// A 3D effect that runs out before the player has placed it: the thread that
+// plays it can be held up between the play and the placing for longer than a
+// short sound lasts. A streamed file with no frames is the sound that always
+// runs out first: OpenAL ends its play the moment it starts. Each play still
+// goes through, on either kind of channel, and the channel is free afterwards.
+TEST_F(SoundLayerTest, EffectsThatRunOutAtOnceStillPlay) {
+  Tone nothing;
+  nothing.seconds = 0.0;
+  const std::string empty = dir_.File("empty.wav");
+  ASSERT_TRUE(audiotest::WriteWav(empty, nothing));
+  Start();
+  for (bool variable : {true, false}) {
+    FMOD::Channel* ch = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(EffectsPlayer.Play3D(variable ? &ch : nullptr, empty.c_str(), true, false, true, 1.0f, zero_), kSoundOk)
+          << (variable ? "on a variable" : "on a free channel") << ", play " << i << Library();
+    }
+    if (variable) EXPECT_FALSE(Playing(ch)) << "the play of nothing goes on";
+    EXPECT_EQ(EffectsPlayer.Release(), kSoundOk);
   }
 }
 
