@@ -228,8 +228,16 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     auto play = [&] {
       return EffectsPlayer.Play3D(c.variable ? &ch : nullptr, effect.c_str(), c.stream, false, true, 1.0f, zero_);
     };
-    // Warm up the allocators (and, for free channels, every one of the 310),
-    // then start from nothing held.
+    // Warm up the allocators, then start from nothing held. For free
+    // channels, every one of the 310 plays at once first: OpenAL keeps the
+    // mixing state it grows for the most sources it has played together, and
+    // how many short blips overlap depends on how busy the machine is.
+    if (!c.variable) {
+      for (int i = 0; i < 310; ++i)
+        ASSERT_EQ(EffectsPlayer.Play3D(nullptr, effect_.c_str(), c.stream, true, true, 1.0f, zero_), kSoundOk)
+            << c.what << ", warm-up loop " << i << Library();
+      ASSERT_EQ(EffectsPlayer.HeldSounds(), 310u) << c.what;
+    }
     for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk) << c.what << ", warm-up play " << i << Library();
     ASSERT_EQ(EffectsPlayer.Release(), kSoundOk);
     const int files = audiotest::OpenFileCount();
