@@ -285,7 +285,9 @@ TEST_F(SoundLayerTest, EffectsThatRunOutAtOnceStillPlay) {
       EXPECT_EQ(EffectsPlayer.Play3D(variable ? &ch : nullptr, empty.c_str(), true, false, true, 1.0f, zero_), kSoundOk)
           << (variable ? "on a variable" : "on a free channel") << ", play " << i << Library();
     }
-    if (variable) EXPECT_FALSE(Playing(ch)) << "the play of nothing goes on";
+    if (variable) {
+      EXPECT_FALSE(Playing(ch)) << "the play of nothing goes on";
+    }
     EXPECT_EQ(EffectsPlayer.Release(), kSoundOk);
   }
 }
