@@ -373,6 +373,38 @@ TEST(FmodexChannels, HandlesOutliveTheirSystem) {
   EXPECT_EQ(t->release(), FMOD_OK);
 }
 
+// A stopped handle stays refused however many plays its channel has had
+// since: it never names a later play again, so it cannot move or stop that
+// play, and a REUSE play on it takes a free channel, not that one. 2^17 plays
+// on one channel, each ending the one before.
+TEST_F(FmodexTest, StaleHandleStaysRefusedAfterManyPlaysOnItsChannel) {
+  FMOD::Sound* loop = Make("long.wav", FMOD_3D | FMOD_LOOP_NORMAL);
+  FMOD::Channel* stale = nullptr;
+  ASSERT_EQ(system_->playSound(static_cast<FMOD_CHANNELINDEX>(0), loop, false, &stale), FMOD_OK);
+  ASSERT_EQ(stale->stop(), FMOD_OK);
+  FMOD::Channel* live = nullptr;
+  constexpr int kPlays = 1 << 17;
+  for (int i = 0; i < kPlays; ++i) {
+    ASSERT_EQ(system_->playSound(static_cast<FMOD_CHANNELINDEX>(0), loop, true, &live), FMOD_OK) << i;
+    ASSERT_NE(live, stale) << "after " << i + 1 << " plays the stopped handle names channel 0's play again";
+  }
+  ASSERT_EQ(live->setPaused(false), FMOD_OK);
+  const FMOD_VECTOR far{100, 0, 0};
+  EXPECT_EQ(stale->set3DAttributes(&far, nullptr), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_EQ(stale->setPaused(true), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_EQ(stale->stop(), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_FALSE(Playing(stale));
+  FMOD::Channel* reused = stale;
+  ASSERT_EQ(system_->playSound(FMOD_CHANNEL_REUSE, loop, false, &reused), FMOD_OK);
+  EXPECT_NE(reused, live);
+  EXPECT_TRUE(Playing(live)) << "calls on the stale handle ended channel 0's play";
+  EXPECT_TRUE(Playing(reused));
+  // Nor is a pointer of the caller's taken for a handle.
+  int notAHandle = 0;
+  EXPECT_EQ(reinterpret_cast<FMOD::Channel*>(&notAHandle)->stop(), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_TRUE(Playing(live));
+}
+
 TEST_F(FmodexTest, RepeatedPlaysHoldNoFilesOrSounds) {
   FMOD::Channel* ch = nullptr;
   const int files = audiotest::OpenFileCount();
