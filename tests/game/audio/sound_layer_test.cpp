@@ -2,6 +2,7 @@
 // variables, the music functions and the cost of repeated plays.
 #include <fmod.hpp>
 #include <fmod_errors.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,7 +150,9 @@ TEST_F(SoundLayerTest, NoSoundSystemWhenItCannotBeAllocated) {
 }
 
 // The game's quit paths end the process with the music and effects still
-// playing and without releasing the sound system.
+// playing and without releasing the sound system. The library still closes
+// its OpenAL device, which would otherwise say so on standard error as the
+// process ends.
 TEST_F(SoundLayerTest, ProcessEndsCleanlyWhileMusicPlays) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -161,7 +164,7 @@ TEST_F(SoundLayerTest, ProcessEndsCleanlyWhileMusicPlays) {
         if (!Playing(MusicChannel) || !Playing(ch)) std::exit(3);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 TEST_F(SoundLayerTest, FailedPlaysLeaveTheChannelVariableAlone) {

@@ -2,10 +2,13 @@
 // defaults, channel handles and their lifetimes.
 #include <fmod.hpp>
 #include <fmod_errors.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <thread>
@@ -403,6 +406,30 @@ TEST_F(FmodexTest, StaleHandleStaysRefusedAfterManyPlaysOnItsChannel) {
   int notAHandle = 0;
   EXPECT_EQ(reinterpret_cast<FMOD::Channel*>(&notAHandle)->stop(), FMOD_ERR_INVALID_HANDLE);
   EXPECT_TRUE(Playing(live));
+}
+
+// Systems that are never released, one with a stream playing and one that
+// was closed and started again, give back their OpenAL devices and contexts
+// as the process ends. OpenAL says on standard error when it finds one left
+// open.
+TEST(FmodexSystem, ProcessEndClosesEverySystemLeftOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  Tone tone;
+  tone.seconds = 2.0;
+  ASSERT_TRUE(audiotest::WriteWav(dir.File("t.wav"), tone));
+  auto startTwo = [&] {
+    FMOD::System *a = nullptr, *b = nullptr;
+    if (FMOD_System_Create(&a) != FMOD_OK || a->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    if (FMOD_System_Create(&b) != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    if (b->close() != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    FMOD::Sound* s = nullptr;
+    FMOD::Channel* ch = nullptr;
+    return a->createSound(dir.File("t.wav").c_str(), FMOD_CREATESTREAM, nullptr, &s) == FMOD_OK &&
+           a->playSound(FMOD_CHANNEL_FREE, s, false, &ch) == FMOD_OK;
+  };
+  EXPECT_EXIT(std::exit(startTwo() ? 0 : 2), ::testing::ExitedWithCode(0),
+              ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 TEST_F(FmodexTest, RepeatedPlaysHoldNoFilesOrSounds) {
