@@ -419,7 +419,7 @@ TEST(FmodexSystem, ProcessEndClosesEverySystemLeftOpen) {
   tone.seconds = 2.0;
   ASSERT_TRUE(audiotest::WriteWav(dir.File("t.wav"), tone));
   auto startTwo = [&] {
-    FMOD::System *a = nullptr, *b = nullptr;
+    static FMOD::System *a = nullptr, *b = nullptr;  // kept to the end, as the game keeps its system
     if (FMOD_System_Create(&a) != FMOD_OK || a->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
     if (FMOD_System_Create(&b) != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
     if (b->close() != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
