@@ -64,6 +64,7 @@ def run_case(new_session, name, keep):
     found = [bad for bad in ("AddressSanitizer", "runtime error", "Segmentation", "terminate called",
                              "Aborted") if bad in err]
     check(not found, "%s: no crash report on standard error %s" % (name, found or ""))
+    check("not closed" not in err, "%s: no sound device is left open at exit" % name)
 
 
 def test(new_session):
