@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "d3d9_device_record.h"
 #include "d3d9_memory_resources.h"
 #include "d3d9_state.h"
 
@@ -184,7 +185,6 @@ private:
                        UINT stride);
     void DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                     UINT stride);
-    void ReleaseBindings();
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
 
     ULONG refs_ = 1;
@@ -197,12 +197,7 @@ private:
     int drawableHeight_ = 0;
     bool inScene_ = false;
 
-    d3d9::DeviceState st_;
-    bool lightDefined_[D3D9_MAX_LIGHTS] = {};
-    IDirect3DBaseTexture9* textures_[D3D9_MAX_TEXTURE_STAGES] = {};
-    IDirect3DVertexBuffer9* stream_ = nullptr;
-    UINT streamOffset_ = 0;
-    UINT streamStride_ = 0;
+    d3d9::DeviceRecord rec_;
 
     bool modelviewDirty_ = true;
     bool projectionDirty_ = true;
