@@ -30,19 +30,6 @@ void GLDevice::ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params) {
     drawableHeight_ = h > 0 ? h : (int)bbHeight_;
 }
 
-HRESULT GLDevice::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG GLDevice::AddRef() { return ++refs_; }
-
-ULONG GLDevice::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT GLDevice::TestCooperativeLevel() { return D3D_OK; }
 
 HRESULT GLDevice::GetDirect3D(IDirect3D9** d3d) {

@@ -147,19 +147,6 @@ GLDirect3D9::GLDirect3D9() { SDL_InitSubSystem(SDL_INIT_VIDEO); }
 
 GLDirect3D9::~GLDirect3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-HRESULT GLDirect3D9::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG GLDirect3D9::AddRef() { return ++refs_; }
-
-ULONG GLDirect3D9::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 UINT GLDirect3D9::GetAdapterCount() {
     int n = SDL_GetNumVideoDisplays();
     return n > 0 ? 1 : 0;

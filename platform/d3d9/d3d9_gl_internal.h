@@ -107,13 +107,10 @@ GLTexture* AsGLTexture(IDirect3DBaseTexture9* texture);
 
 class GLDirect3D9;
 
-class GLDevice : public IDirect3DDevice9 {
+class GLDevice : public win32::ComObject<IDirect3DDevice9> {
 public:
     GLDevice(GLDirect3D9* d3d, std::shared_ptr<GLCore> core, const D3DPRESENT_PARAMETERS& params);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D9** d3d) override;
@@ -187,7 +184,6 @@ private:
                     UINT stride);
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
 
-    ULONG refs_ = 1;
     GLDirect3D9* d3d_;
     std::shared_ptr<GLCore> core_;
     std::shared_ptr<d3d9::DeviceLink> link_;
@@ -224,12 +220,9 @@ private:
     std::vector<std::uint32_t> scratchColors_;
 };
 
-class GLDirect3D9 : public IDirect3D9 {
+class GLDirect3D9 : public win32::ComObject<IDirect3D9> {
 public:
     GLDirect3D9();
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     UINT GetAdapterCount() override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
@@ -246,7 +239,6 @@ public:
 
 private:
     ~GLDirect3D9() override;
-    ULONG refs_ = 1;
 };
 
 // A Direct3D colour (A8R8G8B8) as GL's red, green, blue and alpha in [0, 1].

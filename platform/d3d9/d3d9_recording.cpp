@@ -8,6 +8,7 @@
 #include "d3d9_factory.h"
 #include "d3d9_memory_resources.h"
 #include "d3d9_state.h"
+#include "win32_com.h"
 
 namespace d3d9rec {
 
@@ -106,21 +107,9 @@ private:
 
 class RecDirect3D;
 
-class RecDevice : public IDirect3DDevice9 {
+class RecDevice : public win32::ComObject<IDirect3DDevice9> {
 public:
     RecDevice(RecDirect3D* d3d, const D3DPRESENT_PARAMETERS& params);
-
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        Recorder::Get().Log("Device", "Release", "Release()", {(double)left}, D3D_OK);
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT TestCooperativeLevel() override {
         Recorder& rec = Recorder::Get();
@@ -409,8 +398,10 @@ public:
 
 private:
     ~RecDevice() override;
+    void Released(ULONG left) override {
+        Recorder::Get().Log("Device", "Release", "Release()", {(double)left}, D3D_OK);
+    }
 
-    ULONG refs_ = 1;
     RecDirect3D* d3d_;
     std::shared_ptr<d3d9::DeviceLink> link_ = std::make_shared<d3d9::DeviceLink>();
     D3DPRESENT_PARAMETERS params_;
@@ -418,19 +409,8 @@ private:
     d3d9::DeviceRecord rec_;
 };
 
-class RecDirect3D : public IDirect3D9 {
+class RecDirect3D : public win32::ComObject<IDirect3D9> {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        Recorder::Get().Log("Direct3D", "Release", "Release()", {(double)left}, D3D_OK);
-        if (left == 0) delete this;
-        return left;
-    }
     UINT GetAdapterCount() override {
         Recorder::Get().Log("Direct3D", "GetAdapterCount", "GetAdapterCount()", {}, D3D_OK);
         return 1;
@@ -524,8 +504,10 @@ public:
 
 private:
     ~RecDirect3D() override = default;
+    void Released(ULONG left) override {
+        Recorder::Get().Log("Direct3D", "Release", "Release()", {(double)left}, D3D_OK);
+    }
     static bool Refused(D3DFORMAT f) { return Recorder::Get().refusedFormats.count(f) != 0; }
-    ULONG refs_ = 1;
 };
 
 RecDevice::RecDevice(RecDirect3D* d3d, const D3DPRESENT_PARAMETERS& params) : d3d_(d3d), params_(params) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "dinput_sdl.h"
+#include "win32_com.h"
 #include "win32_sdl.h"
 
 const GUID IID_IDirectInput8A = {0x4a6f0c01, 0x51e2, 0x4d3b, {0x9a, 0x10, 0x44, 0x71, 0x6e, 0x70, 0x75, 0x38}};
@@ -22,7 +23,7 @@ enum class Kind { Keyboard, Mouse };
 // Mouse devices whose relative mode is on; SDL has one relative mode for the process.
 int g_relativeUsers = 0;
 
-class Device final : public IDirectInputDevice8A {
+class Device final : public win32::ComObject<IDirectInputDevice8A> {
 public:
     explicit Device(Kind kind) : kind_(kind) {
         if (kind_ == Kind::Mouse) observer_ = Win32_AddEventObserver(&Device::Observe, this);
@@ -37,12 +38,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
@@ -195,7 +190,6 @@ private:
     }
 
     Kind kind_;
-    ULONG refs_ = 1;
     HWND window_ = nullptr;
     bool foreground_ = true;
     bool hasFormat_ = false;
@@ -207,7 +201,7 @@ private:
     bool buttons_[4] = {false, false, false, false};
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public win32::ComObject<IDirectInput8A> {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -218,12 +212,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, LPUNKNOWN outer) override {
@@ -245,7 +233,6 @@ public:
 
 private:
     ~DirectInput() override = default;
-    ULONG refs_ = 1;
 };
 
 }  // namespace
