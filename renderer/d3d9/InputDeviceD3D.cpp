@@ -35,9 +35,7 @@ void InputDeviceD3D::ReleaseAll() {
     }
 }
 
-void InputDeviceD3D::AttachRenderer(Renderer** owner) {
-    renderer = owner ? dynamic_cast<RendererD3D*>(*owner) : nullptr;
-}
+void InputDeviceD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
 
 int InputDeviceD3D::Initialize() {
     if (!renderer) return 0;

@@ -32,9 +32,8 @@ EntityD3D* AsEntity(Entity* e) { return static_cast<EntityD3D*>(e); }
 
 EntityD3D* SceneD3D::NewEntity(int vertexCount) {
   if (TableFull() || vertexCount < 0) return nullptr;
-  EntityD3D* e = new (std::nothrow) EntityD3D();
+  EntityD3D* e = new (std::nothrow) EntityD3D(renderer);
   if (!e) return nullptr;
-  e->AttachRenderer(&renderer);
   try {
     e->baseVertices.assign(static_cast<size_t>(vertexCount), SceneVertex{});
     for (SceneVertex& v : e->baseVertices) v.x = v.y = v.z = v.u = v.v = 0;
