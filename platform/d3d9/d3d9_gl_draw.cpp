@@ -63,7 +63,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
 }
 
-void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+bool GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                         UINT stride) {
     const DWORD* rs = rec_.st.renderStates;
     DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
@@ -71,7 +71,7 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
     if (!on) {
         if (fogOn_ != 0) gl.glDisable(GL_FOG);
         fogOn_ = 0;
-        return;
+        return false;  // GL's fog coordinate source may stay as it is: fog is off
     }
     if (fogOn_ != 1) gl.glEnable(GL_FOG);
     fogOn_ = 1;
@@ -99,6 +99,7 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
             scratchFloats_[i] = std::sqrt(x * x + y * y + z * z);
         }
     }
+    return mode == 2;
 }
 
 HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride) {
@@ -185,12 +186,12 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     }
 
     ApplyStages();
-    ApplyFog(pre, layout, vertices, count, stride);
+    const bool fogCoords = ApplyFog(pre, layout, vertices, count, stride);
 
     if (count <= kImmediateVertices) {
-        DrawImmediate(type, layout, vertices, count, stride);
+        DrawImmediate(type, layout, vertices, count, stride, fogCoords);
     } else {
-        DrawArrays(type, layout, vertices, count, stride);
+        DrawArrays(type, layout, vertices, count, stride, fogCoords);
     }
 
     if (pre) {
@@ -209,9 +210,8 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
 // the first vertex of each triangle first (the provoking vertex the device
 // asks for), so that the triangles, their winding and flat shading stay the same.
 void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                             UINT count, UINT stride) {
+                             UINT count, UINT stride, bool fogCoords) {
     const bool pre = layout.pretransformed;
-    const bool fogCoords = fogCoordMode_ == 2;
     int units[kUnits];
     int unitCount = 0;
     for (int u = 0; u < kUnits; ++u) {
@@ -280,7 +280,7 @@ void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layou
 }
 
 void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                          UINT count, UINT stride) {
+                          UINT count, UINT stride, bool fogCoords) {
     const bool pre = layout.pretransformed;
     // Vertex arrays, switched on and off only when that changes.
     const bool known = arraysKnown_;
@@ -337,7 +337,6 @@ void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, 
     arraysKnown_ = true;
 
     // Range fog computed here: one distance per vertex (never with pre-transformed vertices).
-    const bool fogCoords = fogCoordMode_ == 2;
     if (fogCoords) {
         gl.glEnableClientState(GL_FOG_COORD_ARRAY);
         gl.glFogCoordPointer(GL_FLOAT, 0, scratchFloats_.data());

@@ -173,15 +173,18 @@ private:
     void ApplyStages();
     void ApplyMaterial();
     void ApplyLights();
-    void ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+    // Sends the fog of a draw. True when the draw has fog coordinates computed
+    // here (range fog without GL's radial distance): one per vertex in
+    // scratchFloats_, for this draw only.
+    bool ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                   UINT stride);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride);
     // Draws of at most this many vertices go through immediate mode.
     static constexpr UINT kImmediateVertices = 64;
     void DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
-                       UINT stride);
+                       UINT stride, bool fogCoords);
     void DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
-                    UINT stride);
+                    UINT stride, bool fogCoords);
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
 
     GLDirect3D9* d3d_;
@@ -214,7 +217,9 @@ private:
     bool arraysKnown_ = false;
     int fogOn_ = -1;
     int fogModeSent_ = -1;
-    int fogCoordMode_ = -1;  // 0: fragment depth, 1: radial by GL, 2: coordinates computed here
+    // The fog coordinate source last sent to GL: 0 fragment depth, 1 radial by GL,
+    // 2 coordinates computed here.
+    int fogCoordMode_ = -1;
 
     std::vector<float> scratchFloats_;
     std::vector<std::uint32_t> scratchColors_;
