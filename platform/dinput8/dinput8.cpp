@@ -1,4 +1,6 @@
 // DirectInput 8: the system keyboard and mouse over SDL2 and the Win32 layer's windows.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -156,6 +158,11 @@ private:
         for (int i = 0; i < 4; ++i) state->rgbButtons[i] = buttons_[i] ? 0x80 : 0x00;
     }
 
+    // Movement between reads, held at the ends of LONG's range instead of overflowing.
+    static void Accumulate(LONG* sum, int64_t delta) {
+        *sum = static_cast<LONG>(std::clamp<int64_t>(*sum + delta, INT32_MIN, INT32_MAX));
+    }
+
     static void Observe(const SDL_Event& event, void* user) {
         Device* self = static_cast<Device*>(user);
         self->CheckFocus();  // input that arrives after the focus went is not ours
@@ -163,12 +170,13 @@ private:
         switch (event.type) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-            self->dx_ += event.motion.xrel;
-            self->dy_ += event.motion.yrel;
+            Accumulate(&self->dx_, event.motion.xrel);
+            Accumulate(&self->dy_, event.motion.yrel);
             break;
         case SDL_MOUSEWHEEL:
             if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-            self->dz_ += event.wheel.y * 120 * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+            Accumulate(&self->dz_, static_cast<int64_t>(event.wheel.y) * 120 *
+                                       (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
