@@ -156,6 +156,35 @@ TEST_F(ScenePixels, LitEntityAppearsWhereTheCameraPutsIt) {
   EXPECT_TRUE(Near(Pixel(512 + 404, 384), Rgb{255, 0, 0}, 8));
 }
 
+// A group naming a vertex past the mesh's end is refused when added, so it
+// cannot leave a group with nothing to draw, which would fail the whole draw.
+TEST_F(ScenePixels, AMeshWithARefusedGroupDrawsItsOtherGroups) {
+  renderer.SetLighting(false);
+  // The corners of a cube 10 units wide; the front face (z = -5) faces the camera.
+  std::vector<SceneVertex> v(8);
+  for (int i = 0; i < 8; ++i) {
+    v[i].x = (i & 1) ? 5.0f : -5.0f;
+    v[i].y = (i & 2) ? -5.0f : 5.0f;
+    v[i].z = (i & 4) ? 5.0f : -5.0f;
+    v[i].u = v[i].v = 0;
+    v[i].colour = 0xFFFF0000;
+  }
+  EntityD3D* mesh = static_cast<EntityD3D*>(scene->CreateMesh(8, v.data()));
+  ASSERT_NE(mesh, nullptr);
+  entities.push_back(mesh);
+  const int outside[6] = {0, 1, 8, 1, 3, 9};  // no triangle inside the mesh
+  EXPECT_FALSE(scene->AddMeshTriangles(mesh, "outside", 2, outside));
+  const int front[6] = {0, 1, 2, 1, 3, 2};  // clockwise on screen
+  ASSERT_TRUE(scene->AddMeshTriangles(mesh, "front", 2, front));
+  ASSERT_TRUE(scene->FinishMeshAsConvexHull(mesh));
+  mesh->ResetTransform();
+  Begin();
+  EXPECT_TRUE(mesh->Draw());
+  End();
+  EXPECT_TRUE(Near(Pixel(512, 384), Rgb{255, 0, 0}, 8));
+  EXPECT_TRUE(Near(Pixel(20, 20), Rgb{0, 0, 0}, 0));
+}
+
 TEST_F(ScenePixels, TexturedLevelMeshDrawsPastACulledFirstGroup) {
   renderer.SetLighting(false);
   LevelMeshD3D* wall = Wall(10, 0xFF00C000);
