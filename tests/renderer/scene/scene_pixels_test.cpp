@@ -318,4 +318,42 @@ TEST_F(ScenePixels, ShadowPassDarkensBehindTheCasterAndRestoresStates) {
   EXPECT_TRUE(Near(Pixel(512 - 250, 384 - 250), lit, 6));
 }
 
+// The shadow pass puts the blending back as it found it: on or off, with the
+// factors SetBlendMode chose as well as those of SetBlending, as GL has them.
+TEST_F(ScenePixels, ShadowPassKeepsTheBlendFactorsItFound) {
+  struct Case {
+    const char* name;
+    bool blendMode;  // SetBlendMode(true, mode), then SetBlending(false) when not on; else SetBlending(on)
+    bool on;
+    int mode;
+    GLint src, dst;
+  };
+  const Case cases[] = {
+      {"blend mode 0", true, true, 0, GL_SRC_ALPHA, GL_ONE},
+      {"blend mode 1", true, true, 1, GL_SRC_ALPHA, GL_DST_COLOR},
+      {"blending on", false, true, 0, GL_SRC_ALPHA, GL_DST_COLOR},
+      {"blend mode 0, then blending off", true, false, 0, GL_SRC_ALPHA, GL_ONE},
+      {"blend mode 1, then blending off", true, false, 1, GL_SRC_ALPHA, GL_DST_COLOR},
+  };
+  EntityD3D* box = RedBox();
+  for (const Case& c : cases) {
+    if (c.blendMode) {
+      renderer.SetBlendMode(true, c.mode);
+      if (!c.on) renderer.SetBlending(false);  // the factors stay
+    } else {
+      renderer.SetBlending(c.on);
+    }
+    box->BuildShadowVolume(0.4f, -0.4f, 1);
+    scene->DrawShadows();
+    EXPECT_EQ(renderer.GetBlending(), c.on) << c.name;
+    D3D9GL_MakeCurrent(renderer.device);
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.on) << c.name;
+    EXPECT_EQ(src, c.src) << c.name;
+    EXPECT_EQ(dst, c.dst) << c.name;
+  }
+}
+
 }  // namespace
