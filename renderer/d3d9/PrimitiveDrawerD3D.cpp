@@ -429,8 +429,10 @@ bool PrimitiveDrawerD3D::DrawRectsImpl(int count, const DrawVertex* vertices, bo
     if (mayHandOver && renderer->GetWireframe()) return DrawRectOutlinesImpl(count, vertices, false);
     IDirect3DDevice9* dev = Device();
     ScreenMap map(*renderer, screenMap_);
-    if (!map.Valid()) return false;
     const bool thick = LineWidth > 1;
+    // Thick rectangles are widened in pixels and screen-space ones placed by
+    // pixels: those need the mapping. Thin world-space ones are drawn as given.
+    if ((thick || ScreenSpace) && !map.Valid()) return false;
     const float hw = (float)LineWidth * 0.5f;
     static const float kCornerX[4] = {-1, 1, -1, 1};
     static const float kCornerY[4] = {-1, -1, 1, 1};
