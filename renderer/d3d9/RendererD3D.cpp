@@ -417,10 +417,8 @@ bool RendererD3D::SetTextureFilter(int filter) {
 int RendererD3D::GetTextureFilter() { return states.textureFilter; }
 
 int RendererD3D::CreateDrawer() {
-    DrawerObject = new (std::nothrow) PrimitiveDrawerD3D();
+    DrawerObject = new (std::nothrow) PrimitiveDrawerD3D(this);
     if (!DrawerObject) return -1;
-    Renderer* self = this;
-    DrawerObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -430,10 +428,8 @@ void RendererD3D::DestroyDrawer() {
 }
 
 int RendererD3D::CreateScene() {
-    SceneObject = new (std::nothrow) SceneD3D();
+    SceneObject = new (std::nothrow) SceneD3D(this);
     if (!SceneObject) return -1;
-    Renderer* self = this;
-    SceneObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -443,10 +439,8 @@ void RendererD3D::DestroyScene() {
 }
 
 int RendererD3D::CreateFontSet() {
-    FontSetObject = new (std::nothrow) FontSetD3D();
+    FontSetObject = new (std::nothrow) FontSetD3D(this);
     if (!FontSetObject) return -1;
-    Renderer* self = this;
-    FontSetObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -456,10 +450,8 @@ void RendererD3D::DestroyFontSet() {
 }
 
 int RendererD3D::CreateInput() {
-    InputObject = new (std::nothrow) InputDeviceD3D();
+    InputObject = new (std::nothrow) InputDeviceD3D(this);
     if (!InputObject) return -1;
-    Renderer* self = this;
-    InputObject->AttachRenderer(&self);
     return 1;
 }
 
