@@ -34,8 +34,15 @@ bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, fl
 
     for (size_t m = 0; m < model.materials.size(); ++m) {
         const Material3DS& material = model.materials[m];
+        // Every run of the material goes to its group in one call: the scene
+        // shifts the indices of a later call by the group's largest index, so
+        // a second object's faces, whose indices already count from the whole
+        // array, would land on the wrong vertices (or past the array).
+        std::vector<int> triangles;
         for (const MaterialRun& run : groups.runs[m])
-            scene->AddMeshTriangles(entity, material.name, static_cast<int>(run.faces.size()), run.triangles.data());
+            triangles.insert(triangles.end(), run.triangles.begin(), run.triangles.end());
+        if (!triangles.empty())
+            scene->AddMeshTriangles(entity, material.name, static_cast<int>(triangles.size() / 3), triangles.data());
         entity->SetGroupDiffuse(material.name, material.diffuse.r * kColourScale, material.diffuse.g * kColourScale,
                                 material.diffuse.b * kColourScale);
         entity->SetGroupAmbient(material.name, material.ambient.r * kColourScale, material.ambient.g * kColourScale,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LevelFixtures.h"
+#include "EntityD3D.h"
 #include "RendererD3D.h"
 #include "game/assets/LevelMeshBuilder.h"
 #include "game/assets/Md2Model.h"
@@ -258,6 +259,24 @@ TEST_F(RealScene, FlatAndTinyModelsLoadWithBodiesThatHoldWhatFallsOnThem) {
             entities_.pop_back();
         }
     }
+}
+
+// Two objects that share a material make one group whose faces stay on their
+// own objects' vertices, however the scene offsets a group that grows.
+TEST_F(RealScene, ObjectsSharingAMaterialKeepTheirOwnVertices) {
+    WriteFile("pair.3ds",
+              Main3ds(Material("m", 1, 2, 3) +
+                      Object("a", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + FaceList({{0, 1, 2}}, FaceMaterial("m", {0}))) +
+                      Object("b", VertexList({{5, 0, 0}, {6, 0, 0}, {5, 1, 0}, {6, 1, 0}}) +
+                                      FaceList({{0, 1, 2}, {1, 3, 2}}, FaceMaterial("m", {0, 1})))));
+    Entity* mesh = nullptr;
+    std::string why;
+    ASSERT_TRUE(BuildEntityFrom3DS(scene_, mesh, "pair.3ds", 1.0f, &why)) << why;
+    entities_.push_back(mesh);
+    const auto& groups = static_cast<EntityD3D*>(mesh)->groups;
+    ASSERT_EQ(groups.size(), 1u);
+    // Corners reversed (c, b, a); object b's vertices start at 3.
+    EXPECT_EQ(groups[0].indices, (std::vector<int>{2, 1, 0, 5, 4, 3, 5, 6, 4}));
 }
 
 // A level whose texture cannot be read fails with the texture's name and the

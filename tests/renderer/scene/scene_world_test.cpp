@@ -205,7 +205,9 @@ TEST_F(SceneWorld, MeshTrianglesMustNameVerticesOfTheMesh) {
   for (const Case& c : cases) {
     EntityD3D* m = Keep(scene->CreateMesh(8, v.data()));
     ASSERT_NE(m, nullptr) << c.name;
-    if (!c.before.empty()) EXPECT_EQ(scene->AddMeshTriangles(m, "g", 1, c.before.data()), c.beforeOk) << c.name;
+    if (!c.before.empty()) {
+      EXPECT_EQ(scene->AddMeshTriangles(m, "g", 1, c.before.data()), c.beforeOk) << c.name;
+    }
     const bool ok = c.uv.empty() ? scene->AddMeshTriangles(m, "g", 1, c.added.data())
                                  : scene->AddMeshTrianglesWithTexCoords(m, "g", 1, c.added.data(), c.uv.data());
     EXPECT_EQ(ok, c.addedOk) << c.name;
