@@ -1,10 +1,9 @@
 # Shared helpers for the folders' CMakeLists.
 
-# Links every game library into a target, rescanning the group so that the
-# folders may refer to one another.
-set(BRAKKA_GAME_LIBS "" CACHE INTERNAL "")
+# Links the whole game into a target: the shell, which uses every other folder
+# (game/CMakeLists.txt declares what each folder uses).
 function(brakka_link_game target)
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${BRAKKA_GAME_LIBS}>" ${BRAKKA_GAME_DEPS})
+  target_link_libraries(${target} PRIVATE game_shell)
 endfunction()
 
 # Sanitized code runs several times slower; every test limit is scaled by this.

@@ -26,14 +26,16 @@ GAME = ROOT / "game"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(game/[^"]+)"', re.M)
 
 DECLARATIONS = [
-    re.compile(r'^\s*(?:struct|class|union|enum(?:\s+class)?)\s+([A-Za-z_]\w*)\s*[:{;]', re.M),
+    re.compile(r'^\s*(?:struct|class|union|enum(?:\s+class)?)\s+([A-Za-z_]\w*)\s*(?:final\s*)?[:{]', re.M),  # not forward declarations
     re.compile(r'^\s*#\s*define\s+([A-Za-z_]\w*)', re.M),
     re.compile(r'^\s*using\s+([A-Za-z_]\w*)\s*=', re.M),
+    re.compile(r'^\s*namespace\s+([A-Za-z_]\w*)\s*\{', re.M),
     re.compile(r'^\s*typedef\s[^;]*?\b([A-Za-z_]\w*)\s*;', re.M),
-    # values, constants, functions: the last name before = ; [ ( at the
-    # start of a declaration
-    re.compile(r'^(?:extern\s+|static\s+|inline\s+|constexpr\s+|const\s+)*'
-               r'[A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*(?:\[[^\]]*\])*\s*[=;(\[{]', re.M),
+    # values, constants, functions at namespace scope (not indented, so
+    # that members of a struct do not count): the last name before = ; [ (
+    re.compile(r'^(?!(?:struct|class|union|enum|namespace|using|typedef|return|template)\b)'
+               r'(?:extern\s+|static\s+|inline\s+|constexpr\s+|const\s+)*'
+               r'[A-Za-z_][\w:<>,\t \*&]*?[\t \*&]([A-Za-z_]\w*)[\t ]*(?:\[[^\]]*\])*[\t ]*[=;(\[{]', re.M),
 ]
 ENUMERATOR = re.compile(r'^\s+([A-Za-z_]\w*)\s*(?:=\s*[^,]+)?,?\s*(?://.*)?$', re.M)
 KEYWORDS = {"return", "if", "for", "while", "switch", "sizeof", "operator", "const", "void", "int", "bool"}
@@ -42,16 +44,33 @@ def strip_comments(text):
     text = re.sub(r'/\*.*?\*/', ' ', text, flags=re.S)
     return re.sub(r'//[^\n]*', '', text)
 
+def strip_record_bodies(text):
+    """The text with the bodies of struct, class and union definitions left
+    empty: their members and nested enums are reached through the record's
+    name, so only what is declared at namespace scope counts."""
+    out, i = [], 0
+    opener = re.compile(r'\b(?:struct|class|union)\s+[A-Za-z_]\w*[^;{()]*\{')
+    while True:
+        m = opener.search(text, i)
+        if not m:
+            out.append(text[i:])
+            return "".join(out)
+        out.append(text[i:m.end()])
+        depth, j = 1, m.end()
+        while j < len(text) and depth:
+            depth += {"{": 1, "}": -1}.get(text[j], 0)
+            j += 1
+        out.append("}")
+        i = j
+
+
 def declared_names(header):
-    text = strip_comments(header.read_text())
+    text = strip_record_bodies(strip_comments(header.read_text()))
     names = set()
     for pattern in DECLARATIONS:
         names.update(pattern.findall(text))
     for body in re.findall(r'\benum\b[^{;]*\{([^}]*)\}', text, flags=re.S):
         names.update(ENUMERATOR.findall(body + "\n"))
-    # members of a struct are reached through the struct's name, so only
-    # names at namespace scope count; members also show up above, which is
-    # harmless: a file that names the struct names the header anyway.
     return {n for n in names if n not in KEYWORDS}
 
 def compile_flags(build_dir):

@@ -7,7 +7,6 @@
 #include "game/level/LevelWorld.h"
 
 #include "game/play/BotAI.h"
-#include "game/play/Creatures.h"
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/SpiderAI.h"
 

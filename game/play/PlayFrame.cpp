@@ -21,7 +21,6 @@
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
 #include "game/play/VecHelpers.h"
-#include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
 
 namespace {

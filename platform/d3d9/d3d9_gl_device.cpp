@@ -11,13 +11,13 @@ GLDevice::GLDevice(GLDirect3D9* d3d, std::shared_ptr<GLCore> core, const D3DPRES
     d3d_->AddRef();
     link_->device = this;
     ReadBackBufferSize(params_);
-    st_.SetDefaults(bbWidth_, bbHeight_, params_.EnableAutoDepthStencil != FALSE);
+    rec_.st.SetDefaults(bbWidth_, bbHeight_, params_.EnableAutoDepthStencil != FALSE);
     core_->MakeCurrent();
     ApplyAllState();
 }
 
 GLDevice::~GLDevice() {
-    ReleaseBindings();
+    rec_.ReleaseBindings();
     link_->device = nullptr;
     d3d_->Release();
 }
@@ -28,28 +28,6 @@ void GLDevice::ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(core_->window, &w, &h);
     drawableHeight_ = h > 0 ? h : (int)bbHeight_;
-}
-
-void GLDevice::ReleaseBindings() {
-    for (auto& t : textures_) {
-        if (t) t->Release();
-        t = nullptr;
-    }
-    if (stream_) stream_->Release();
-    stream_ = nullptr;
-}
-
-HRESULT GLDevice::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG GLDevice::AddRef() { return ++refs_; }
-
-ULONG GLDevice::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT GLDevice::TestCooperativeLevel() { return D3D_OK; }
@@ -89,9 +67,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     }
     params_ = *params;
     ReadBackBufferSize(params_);
-    ReleaseBindings();
-    for (bool& d : lightDefined_) d = false;
-    st_.SetDefaults(bbWidth_, bbHeight_, params_.EnableAutoDepthStencil != FALSE);
+    rec_.Reset(bbWidth_, bbHeight_, params_.EnableAutoDepthStencil != FALSE);
     ApplyAllState();
     return D3D_OK;
 }
@@ -144,7 +120,7 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     // Direct3D clears only inside the viewport, whatever the write masks say.
-    const D3DVIEWPORT9& v = st_.viewport;
+    const D3DVIEWPORT9& v = rec_.st.viewport;
     LONG vx1 = (LONG)v.X, vy1 = (LONG)v.Y, vx2 = (LONG)(v.X + v.Width), vy2 = (LONG)(v.Y + v.Height);
     gl.glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
@@ -162,158 +138,101 @@ HRESULT GLDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         for (DWORD i = 0; i < count; ++i) clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
     gl.glDisable(GL_SCISSOR_TEST);
-    ApplyRenderState(D3DRS_COLORWRITEENABLE, st_.renderStates[D3DRS_COLORWRITEENABLE]);
-    ApplyRenderState(D3DRS_ZWRITEENABLE, st_.renderStates[D3DRS_ZWRITEENABLE]);
+    ApplyRenderState(D3DRS_COLORWRITEENABLE, rec_.st.renderStates[D3DRS_COLORWRITEENABLE]);
+    ApplyRenderState(D3DRS_ZWRITEENABLE, rec_.st.renderStates[D3DRS_ZWRITEENABLE]);
     ApplyStencil();
     return D3D_OK;
 }
 
 HRESULT GLDevice::SetViewport(const D3DVIEWPORT9* viewport) {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    const D3DVIEWPORT9& v = *viewport;
-    if ((unsigned long long)v.X + v.Width > bbWidth_ || (unsigned long long)v.Y + v.Height > bbHeight_)
-        return D3DERR_INVALIDCALL;
-    if (!(v.MinZ >= 0.0f && v.MaxZ <= 1.0f && v.MinZ <= v.MaxZ)) return D3DERR_INVALIDCALL;
-    st_.viewport = v;
-    if (core_->MakeCurrent()) ApplyViewport();
-    return D3D_OK;
+    HRESULT hr = rec_.SetViewport(viewport, bbWidth_, bbHeight_);
+    if (SUCCEEDED(hr) && core_->MakeCurrent()) ApplyViewport();
+    return hr;
 }
 
-HRESULT GLDevice::GetViewport(D3DVIEWPORT9* viewport) {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    *viewport = st_.viewport;
-    return D3D_OK;
-}
+HRESULT GLDevice::GetViewport(D3DVIEWPORT9* viewport) { return rec_.GetViewport(viewport); }
 
 HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (!matrix || !d3d9::IsTransform(state)) return D3DERR_INVALIDCALL;
-    if (std::memcmp(&st_.transforms[state], matrix, sizeof *matrix) == 0) return D3D_OK;  // nothing to resend
-    st_.transforms[state] = *matrix;
+    bool changed = false;
+    HRESULT hr = rec_.SetTransform(state, matrix, &changed);
+    if (!changed) return hr;  // nothing to resend
     if (state == D3DTS_WORLD) modelviewDirty_ = true;
     if (state == D3DTS_VIEW) modelviewDirty_ = lightsDirty_ = true;  // lights are placed by the view
     if (state == D3DTS_PROJECTION) projectionDirty_ = true;
-    return D3D_OK;
+    return hr;
 }
 
 HRESULT GLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    if (!matrix || !d3d9::IsTransform(state)) return D3DERR_INVALIDCALL;
-    *matrix = st_.transforms[state];
-    return D3D_OK;
+    return rec_.GetTransform(state, matrix);
 }
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (!d3d9::IsRenderState(state)) return D3DERR_INVALIDCALL;
-    st_.renderStates[state] = value;
+    HRESULT hr = rec_.SetRenderState(state, value);
+    if (FAILED(hr)) return hr;
     if (state == D3DRS_SPECULARENABLE) lightsDirty_ = true;
     if (core_->MakeCurrent()) ApplyRenderState(state, value);
-    return D3D_OK;
+    return hr;
 }
 
 HRESULT GLDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (!value || !d3d9::IsRenderState(state)) return D3DERR_INVALIDCALL;
-    *value = st_.renderStates[state];
-    return D3D_OK;
+    return rec_.GetRenderState(state, value);
 }
 
 HRESULT GLDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    if (sampler >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsSamplerState(type)) return D3DERR_INVALIDCALL;
-    st_.samplerStates[sampler][type] = value;  // applied to the texture bound at the next draw
-    return D3D_OK;
+    return rec_.SetSamplerState(sampler, type, value);  // applied to the texture bound at the next draw
 }
 
 HRESULT GLDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
-    if (!value || sampler >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsSamplerState(type)) return D3DERR_INVALIDCALL;
-    *value = st_.samplerStates[sampler][type];
-    return D3D_OK;
+    return rec_.GetSamplerState(sampler, type, value);
 }
 
 HRESULT GLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsStageState(type)) return D3DERR_INVALIDCALL;
-    st_.stageStates[stage][type] = value;
-    stagesDirty_ = true;
-    return D3D_OK;
+    HRESULT hr = rec_.SetTextureStageState(stage, type, value);
+    if (SUCCEEDED(hr)) stagesDirty_ = true;
+    return hr;
 }
 
 HRESULT GLDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    if (!value || stage >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsStageState(type)) return D3DERR_INVALIDCALL;
-    *value = st_.stageStates[stage][type];
-    return D3D_OK;
+    return rec_.GetTextureStageState(stage, type, value);
 }
 
 HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage >= D3D9_MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
     GLTexture* t = AsGLTexture(texture);
     if (texture && (!t || t->Core() != core_)) return D3DERR_INVALIDCALL;  // another device's texture
-    if (texture) texture->AddRef();
-    if (textures_[stage]) textures_[stage]->Release();
-    textures_[stage] = texture;
-    stagesDirty_ = true;
-    return D3D_OK;
+    HRESULT hr = rec_.SetTexture(stage, texture);
+    if (SUCCEEDED(hr)) stagesDirty_ = true;
+    return hr;
 }
 
-HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-    if (!texture || stage >= D3D9_MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
-    *texture = textures_[stage];
-    if (*texture) (*texture)->AddRef();
-    return D3D_OK;
-}
+HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) { return rec_.GetTexture(stage, texture); }
 
-HRESULT GLDevice::SetFVF(DWORD fvf) {
-    d3d9::FvfLayout layout;
-    if (fvf != 0 && !d3d9::DecodeFvf(fvf, &layout)) return D3DERR_INVALIDCALL;
-    st_.fvf = fvf;
-    return D3D_OK;
-}
+HRESULT GLDevice::SetFVF(DWORD fvf) { return rec_.SetFVF(fvf); }
 
-HRESULT GLDevice::GetFVF(DWORD* fvf) {
-    if (!fvf) return D3DERR_INVALIDCALL;
-    *fvf = st_.fvf;
-    return D3D_OK;
-}
+HRESULT GLDevice::GetFVF(DWORD* fvf) { return rec_.GetFVF(fvf); }
 
 HRESULT GLDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (!material) return D3DERR_INVALIDCALL;
-    st_.material = *material;
-    materialDirty_ = true;
-    return D3D_OK;
+    HRESULT hr = rec_.SetMaterial(material);
+    if (SUCCEEDED(hr)) materialDirty_ = true;
+    return hr;
 }
 
-HRESULT GLDevice::GetMaterial(D3DMATERIAL9* material) {
-    if (!material) return D3DERR_INVALIDCALL;
-    *material = st_.material;
-    return D3D_OK;
-}
+HRESULT GLDevice::GetMaterial(D3DMATERIAL9* material) { return rec_.GetMaterial(material); }
 
 HRESULT GLDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (!light || index >= D3D9_MAX_LIGHTS || !d3d9::IsValidLight(*light)) return D3DERR_INVALIDCALL;
-    st_.lights[index] = *light;
-    lightDefined_[index] = true;
-    lightsDirty_ = true;
-    return D3D_OK;
+    HRESULT hr = rec_.SetLight(index, light);
+    if (SUCCEEDED(hr)) lightsDirty_ = true;
+    return hr;
 }
 
-HRESULT GLDevice::GetLight(DWORD index, D3DLIGHT9* light) {
-    if (!light || index >= D3D9_MAX_LIGHTS || !lightDefined_[index]) return D3DERR_INVALIDCALL;
-    *light = st_.lights[index];
-    return D3D_OK;
-}
+HRESULT GLDevice::GetLight(DWORD index, D3DLIGHT9* light) { return rec_.GetLight(index, light); }
 
 HRESULT GLDevice::LightEnable(DWORD index, BOOL enable) {
-    if (index >= D3D9_MAX_LIGHTS) return D3DERR_INVALIDCALL;
-    if (!lightDefined_[index]) {
-        st_.lights[index] = d3d9::DefaultLight();
-        lightDefined_[index] = true;
-    }
-    st_.lightEnabled[index] = enable ? TRUE : FALSE;
-    lightsDirty_ = true;
-    return D3D_OK;
+    HRESULT hr = rec_.LightEnable(index, enable);
+    if (SUCCEEDED(hr)) lightsDirty_ = true;
+    return hr;
 }
 
-HRESULT GLDevice::GetLightEnable(DWORD index, BOOL* enable) {
-    if (!enable || index >= D3D9_MAX_LIGHTS || !lightDefined_[index]) return D3DERR_INVALIDCALL;
-    *enable = st_.lightEnabled[index];
-    return D3D_OK;
-}
+HRESULT GLDevice::GetLightEnable(DWORD index, BOOL* enable) { return rec_.GetLightEnable(index, enable); }
 
 HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 IDirect3DTexture9** texture, HANDLE* sharedHandle) {
@@ -348,22 +267,11 @@ HRESULT GLDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
 }
 
 HRESULT GLDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offsetInBytes, UINT stride) {
-    if (stream != 0) return D3DERR_INVALIDCALL;
-    if (buffer) buffer->AddRef();
-    if (stream_) stream_->Release();
-    stream_ = buffer;
-    streamOffset_ = offsetInBytes;
-    streamStride_ = stride;
-    return D3D_OK;
+    return rec_.SetStreamSource(stream, buffer, offsetInBytes, stride);
 }
 
 HRESULT GLDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offsetInBytes, UINT* stride) {
-    if (stream != 0 || !buffer || !offsetInBytes || !stride) return D3DERR_INVALIDCALL;
-    *buffer = stream_;
-    if (stream_) stream_->AddRef();
-    *offsetInBytes = streamOffset_;
-    *stride = streamStride_;
-    return D3D_OK;
+    return rec_.GetStreamSource(stream, buffer, offsetInBytes, stride);
 }
 
 }  // namespace d3d9gl

@@ -48,37 +48,30 @@ D3DMATRIX GLProjection(const D3DMATRIX& p) {
 }  // namespace
 
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (!stream_) return D3DERR_INVALIDCALL;
-    auto* vb = static_cast<d3d9::MemoryVertexBuffer*>(stream_);
-    if (vb->Locked()) return D3DERR_INVALIDCALL;
-    UINT count = d3d9::VertexCount(type, primitiveCount);
-    if (count == 0 || streamStride_ == 0) return D3DERR_INVALIDCALL;
-    unsigned long long end = streamOffset_ + ((unsigned long long)startVertex + count) * streamStride_;
-    if (end > vb->Size()) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, vb->Data() + streamOffset_ + (size_t)startVertex * streamStride_, streamStride_);
+    const std::uint8_t* first = nullptr;
+    std::size_t bytes = 0;
+    HRESULT hr = rec_.StreamVertices(type, startVertex, primitiveCount, &first, &bytes);
+    if (FAILED(hr)) return hr;
+    return Draw(type, primitiveCount, first, rec_.StreamStride());
 }
 
 HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                   UINT vertexStride) {
     if (!vertexData) return D3DERR_INVALIDCALL;
     // The stream source is unset by a draw from user memory, as on Direct3D.
-    if (stream_) {
-        stream_->Release();
-        stream_ = nullptr;
-    }
-    streamOffset_ = streamStride_ = 0;
+    rec_.ClearStream();
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
 }
 
-void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+bool GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                         UINT stride) {
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
     bool on = !pretransformed && rs[D3DRS_FOGENABLE] && (table != D3DFOG_NONE || vertex != D3DFOG_NONE);
     if (!on) {
         if (fogOn_ != 0) gl.glDisable(GL_FOG);
         fogOn_ = 0;
-        return;
+        return false;  // GL's fog coordinate source may stay as it is: fog is off
     }
     if (fogOn_ != 1) gl.glEnable(GL_FOG);
     fogOn_ = 1;
@@ -95,7 +88,7 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
     if (mode == 2) {
         // Range fog without GL's radial mode: the eye-space distance of every vertex.
         D3DMATRIX mv;
-        Multiply(st_.transforms[D3DTS_WORLD], st_.transforms[D3DTS_VIEW], &mv);
+        Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &mv);
         scratchFloats_.resize(count);
         for (UINT i = 0; i < count; ++i) {
             float p[3];
@@ -106,16 +99,17 @@ void GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
             scratchFloats_[i] = std::sqrt(x * x + y * y + z * z);
         }
     }
+    return mode == 2;
 }
 
 HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride) {
     d3d9::FvfLayout layout;
-    if (st_.fvf == 0 || !d3d9::DecodeFvf(st_.fvf, &layout)) return D3DERR_INVALIDCALL;
+    if (rec_.st.fvf == 0 || !d3d9::DecodeFvf(rec_.st.fvf, &layout)) return D3DERR_INVALIDCALL;
     if (stride < layout.stride) return D3DERR_INVALIDCALL;
     UINT count = d3d9::VertexCount(type, primitiveCount);
     if (count == 0) return D3DERR_INVALIDCALL;
     if (!core_->MakeCurrent()) return D3DERR_DEVICELOST;
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     bool pre = layout.pretransformed;
     bool lit = !pre && rs[D3DRS_LIGHTING];
 
@@ -141,13 +135,13 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
         projectionDirty_ = modelviewDirty_ = true;
         gl.glViewport(0, drawableHeight_ - (GLint)bbHeight_, (GLsizei)bbWidth_, (GLsizei)bbHeight_);
         gl.glDepthRange(0.0, 1.0);
-        const D3DVIEWPORT9& v = st_.viewport;
+        const D3DVIEWPORT9& v = rec_.st.viewport;
         gl.glEnable(GL_SCISSOR_TEST);
         gl.glScissor((GLint)v.X, drawableHeight_ - (GLint)v.Y - (GLint)v.Height, (GLsizei)v.Width, (GLsizei)v.Height);
         gl.glDisable(GL_LIGHTING);
     } else {
         if (projectionDirty_) {
-            D3DMATRIX p = GLProjection(st_.transforms[D3DTS_PROJECTION]);
+            D3DMATRIX p = GLProjection(rec_.st.transforms[D3DTS_PROJECTION]);
             gl.glMatrixMode(GL_PROJECTION);
             gl.glLoadMatrixf(&p._11);
             projectionDirty_ = false;
@@ -155,7 +149,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
         if (lit && lightsDirty_) ApplyLights();
         if (modelviewDirty_) {
             D3DMATRIX mv;
-            Multiply(st_.transforms[D3DTS_WORLD], st_.transforms[D3DTS_VIEW], &mv);
+            Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &mv);
             gl.glMatrixMode(GL_MODELVIEW);
             gl.glLoadMatrixf(&mv._11);
             modelviewDirty_ = false;
@@ -192,12 +186,12 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     }
 
     ApplyStages();
-    ApplyFog(pre, layout, vertices, count, stride);
+    const bool fogCoords = ApplyFog(pre, layout, vertices, count, stride);
 
     if (count <= kImmediateVertices) {
-        DrawImmediate(type, layout, vertices, count, stride);
+        DrawImmediate(type, layout, vertices, count, stride, fogCoords);
     } else {
-        DrawArrays(type, layout, vertices, count, stride);
+        DrawArrays(type, layout, vertices, count, stride, fogCoords);
     }
 
     if (pre) {
@@ -216,13 +210,12 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
 // the first vertex of each triangle first (the provoking vertex the device
 // asks for), so that the triangles, their winding and flat shading stay the same.
 void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                             UINT count, UINT stride) {
+                             UINT count, UINT stride, bool fogCoords) {
     const bool pre = layout.pretransformed;
-    const bool fogCoords = fogCoordMode_ == 2;
     int units[kUnits];
     int unitCount = 0;
     for (int u = 0; u < kUnits; ++u) {
-        DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        DWORD set = rec_.st.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         if (unitEnabled_[u] && (int)set < layout.texCoordSets) units[unitCount++] = u;
     }
     if (layout.normal < 0) gl.glNormal3f(0.0f, 0.0f, 0.0f);
@@ -242,7 +235,7 @@ void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layou
         }
         for (int k = 0; k < unitCount; ++k) {
             const int u = units[k];
-            DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+            DWORD set = rec_.st.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
             std::memcpy(f, v + layout.texCoord[set], 2 * sizeof(float));
             gl.glMultiTexCoord2fv(GL_TEXTURE0 + u, f);
         }
@@ -287,7 +280,7 @@ void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layou
 }
 
 void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                          UINT count, UINT stride) {
+                          UINT count, UINT stride, bool fogCoords) {
     const bool pre = layout.pretransformed;
     // Vertex arrays, switched on and off only when that changes.
     const bool known = arraysKnown_;
@@ -334,7 +327,7 @@ void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, 
         gl.glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
     for (int u = 0; u < kUnits; ++u) {
-        DWORD set = st_.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        DWORD set = rec_.st.stageStates[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         bool on = unitEnabled_[u] && (int)set < layout.texCoordSets;
         if (!on && known && !arrayOn_[3 + u]) continue;
         core_->ActiveUnit(u);
@@ -344,7 +337,6 @@ void GLDevice::DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, 
     arraysKnown_ = true;
 
     // Range fog computed here: one distance per vertex (never with pre-transformed vertices).
-    const bool fogCoords = fogCoordMode_ == 2;
     if (fogCoords) {
         gl.glEnableClientState(GL_FOG_COORD_ARRAY);
         gl.glFogCoordPointer(GL_FLOAT, 0, scratchFloats_.data());

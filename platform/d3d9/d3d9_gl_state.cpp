@@ -183,7 +183,7 @@ void GLDevice::ApplyAllState() {
     }
     for (int i = 0; i < D3D9_MAX_LIGHTS; ++i) gl.glDisable(GL_LIGHT0 + i);
     for (int s = D3DRS_ZENABLE; s < D3DRS_COUNT; ++s)
-        ApplyRenderState((D3DRENDERSTATETYPE)s, st_.renderStates[s]);
+        ApplyRenderState((D3DRENDERSTATETYPE)s, rec_.st.renderStates[s]);
     ApplyViewport();
     gl.glGetError();
 }
@@ -194,7 +194,7 @@ void GLDevice::RestoreAfterOverlay() {
         D3DRS_STENCILENABLE,    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_COLORWRITEENABLE,
         D3DRS_FILLMODE,         D3DRS_SHADEMODE,
     };
-    for (D3DRENDERSTATETYPE s : kTouched) ApplyRenderState(s, st_.renderStates[s]);
+    for (D3DRENDERSTATETYPE s : kTouched) ApplyRenderState(s, rec_.st.renderStates[s]);
     ApplyViewport();
     gl.glDisable(GL_SCISSOR_TEST);
     projectionDirty_ = modelviewDirty_ = true;
@@ -206,13 +206,13 @@ void GLDevice::RestoreAfterOverlay() {
 }
 
 void GLDevice::ApplyViewport() {
-    const D3DVIEWPORT9& v = st_.viewport;
+    const D3DVIEWPORT9& v = rec_.st.viewport;
     gl.glViewport((GLint)v.X, drawableHeight_ - (GLint)v.Y - (GLint)v.Height, (GLsizei)v.Width, (GLsizei)v.Height);
     gl.glDepthRange(v.MinZ, v.MaxZ);
 }
 
 void GLDevice::ApplyStencil() {
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     GLint ref = (GLint)(rs[D3DRS_STENCILREF] & 0xFF);
     GLuint mask = rs[D3DRS_STENCILMASK];
     if (rs[D3DRS_TWOSIDEDSTENCILMODE]) {
@@ -231,13 +231,13 @@ void GLDevice::ApplyStencil() {
 }
 
 void GLDevice::ApplyBlend() {
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     gl.glBlendFunc(BlendToGL(rs[D3DRS_SRCBLEND]), BlendToGL(rs[D3DRS_DESTBLEND]));
     gl.glBlendEquation(BlendOpToGL(rs[D3DRS_BLENDOP]));
 }
 
 void GLDevice::ApplyCull() {
-    switch (st_.renderStates[D3DRS_CULLMODE]) {
+    switch (rec_.st.renderStates[D3DRS_CULLMODE]) {
         case D3DCULL_NONE: gl.glDisable(GL_CULL_FACE); break;
         case D3DCULL_CW:
             gl.glEnable(GL_CULL_FACE);
@@ -257,7 +257,7 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         else
             gl.glDisable(cap);
     };
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     switch (state) {
         case D3DRS_ZENABLE: enable(GL_DEPTH_TEST, value != D3DZB_FALSE); break;
         case D3DRS_FILLMODE:
@@ -336,8 +336,8 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 }
 
 void GLDevice::ApplyMaterial() {
-    const D3DMATERIAL9& m = st_.material;
-    const DWORD* rs = st_.renderStates;
+    const D3DMATERIAL9& m = rec_.st.material;
+    const DWORD* rs = rec_.st.renderStates;
     const float zero[4] = {0, 0, 0, 0};
     gl.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.Diffuse.r);
     gl.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.Ambient.r);
@@ -349,20 +349,20 @@ void GLDevice::ApplyMaterial() {
 
 void GLDevice::ApplyLights() {
     gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadMatrixf(&st_.transforms[D3DTS_VIEW]._11);
+    gl.glLoadMatrixf(&rec_.st.transforms[D3DTS_VIEW]._11);
     modelviewDirty_ = true;
     const float zero[4] = {0, 0, 0, 0};
     for (int i = 0; i < D3D9_MAX_LIGHTS; ++i) {
         GLenum id = GL_LIGHT0 + i;
-        if (!st_.lightEnabled[i]) {
+        if (!rec_.st.lightEnabled[i]) {
             gl.glDisable(id);
             continue;
         }
-        const D3DLIGHT9& l = st_.lights[i];
+        const D3DLIGHT9& l = rec_.st.lights[i];
         gl.glEnable(id);
         gl.glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
         gl.glLightfv(id, GL_AMBIENT, &l.Ambient.r);
-        gl.glLightfv(id, GL_SPECULAR, st_.renderStates[D3DRS_SPECULARENABLE] ? &l.Specular.r : zero);
+        gl.glLightfv(id, GL_SPECULAR, rec_.st.renderStates[D3DRS_SPECULARENABLE] ? &l.Specular.r : zero);
         if (l.Type == D3DLIGHT_DIRECTIONAL) {
             // GL wants the direction towards the light; Direct3D gives the one it travels.
             float pos[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
@@ -398,11 +398,11 @@ void GLDevice::ApplyLights() {
 }
 
 void GLDevice::ApplyStages() {
-    const DWORD* rs = st_.renderStates;
+    const DWORD* rs = rec_.st.renderStates;
     bool active = true;
     for (int u = 0; u < kUnits; ++u) {
-        const DWORD* ts = st_.stageStates[u];
-        GLTexture* t = AsGLTexture(textures_[u]);
+        const DWORD* ts = rec_.st.stageStates[u];
+        GLTexture* t = AsGLTexture(rec_.Texture(u));
         // A stage without a texture ends the cascade: its output is the diffuse colour.
         active = active && ts[D3DTSS_COLOROP] != D3DTOP_DISABLE && t != nullptr;
         if (!active) {
@@ -432,7 +432,7 @@ void GLDevice::ApplyStages() {
         }
         core_->Bind(u, t->Name());
         // Filtering belongs to the stage in Direct3D and to the texture in GL.
-        t->Apply(u, WantedSampler(st_.samplerStates[u], t, core_.get()));
+        t->Apply(u, WantedSampler(rec_.st.samplerStates[u], t, core_.get()));
     }
     stagesDirty_ = false;
 }
