@@ -21,6 +21,9 @@ jobs=$(nproc)
 # others, so that a loaded machine does not starve them.
 serial='^(e2e_.*|.*_wave_test|play_screenshot_test)$'
 
+echo "== Includes of the game's own headers"
+python3 "$here/scripts/check_includes.py" "$BUILD_DIR"
+
 echo "== Tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$jobs" -E "$serial"
 echo "== Tests that run alone"

@@ -5,7 +5,9 @@ Every `#include "game/..."` in a game file must be used: the file names
 something the header declares (a type, function, value, constant, enumerator
 or macro), or the compiler refuses the file without it (a member reached
 through a pointer names no declaration of the header). A folder's state header
-(`<Folder>State.h`) includes no other game header.
+(`<Folder>State.h`) includes no other game header. The README's table of the
+game's folders says which folders each one uses, and it must match the
+includes ("(state)": only that folder's state header).
 
 Usage: check_includes.py [BUILD_DIR]   (default: build; its
 compile_commands.json gives the compiler's flags)
@@ -107,6 +109,40 @@ def compiles_without(path, inc, compiler):
     finally:
         os.unlink(tmp.name)
 
+def folder_uses():
+    """Each game folder's uses of the others, from its includes: the folder
+    name, or the name with " (state)" when only its state header is used."""
+    uses = {}
+    for path in GAME.rglob("*"):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        own = path.relative_to(GAME).parts[0]
+        mine = uses.setdefault(own, {})
+        for inc in INCLUDE.findall(path.read_text()):
+            folder, name = inc.split("/")[1], inc.split("/")[-1]
+            if folder != own:
+                mine[folder] = mine.get(folder, True) and name.endswith("State.h")
+    return {f: {d + (" (state)" if only_state else "") for d, only_state in used.items()}
+            for f, used in uses.items()}
+
+
+def check_readme_table():
+    rows = re.findall(r'^\| `game/([a-z]+)/` \|[^|]*\|([^|]*)\|\s*$', (ROOT / "README.md").read_text(), re.M)
+    if not rows:
+        return ["README.md: no table of the game's folders and what each uses"]
+    offences = []
+    actual = folder_uses()
+    listed = {f: {u.strip() for u in text.split(",") if u.strip()} for f, text in rows}
+    for folder in sorted(set(actual) | set(listed)):
+        have, said = actual.get(folder, set()), listed.get(folder)
+        if said is None:
+            offences.append(f"README.md: the table of the game's folders has no row for game/{folder}/")
+        elif have != said:
+            offences.append(f"README.md: game/{folder}/ uses {', '.join(sorted(have)) or 'nothing'}, "
+                            f"the table says {', '.join(sorted(said)) or 'nothing'}")
+    return offences
+
+
 def main():
     build_dir = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build").resolve()
     compiler = compile_flags(build_dir)
@@ -131,6 +167,7 @@ def main():
             names = cache.setdefault(header, declared_names(header))
             if not names & words and compiles_without(path, inc, compiler):
                 offences.append(f"{path.relative_to(ROOT)}: includes {inc} but uses nothing it declares")
+    offences += check_readme_table()
     for line in offences:
         print(line)
     return 1 if offences else 0
