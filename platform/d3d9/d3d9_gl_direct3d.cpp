@@ -63,6 +63,10 @@ bool GLCore::WindowOpen() const { return Win32_GetSDLWindow(hwnd) == window; }
 
 bool GLCore::Present() {
     if (!WindowOpen() || !MakeCurrent()) return false;
+    // Under SDL's offscreen driver the window is a pbuffer, whose swap does
+    // nothing at all: without the flush, Mesa keeps every frame's commands and
+    // the memory they hold until some limit of its own, tens of megabytes on.
+    gl.glFlush();
     SDL_GL_SwapWindow(window);
     return true;
 }

@@ -70,8 +70,8 @@ struct GLCore {
     bool MakeCurrent();
     // True while the window handle the context was made on is still a window.
     bool WindowOpen() const;
-    // Shows the back buffer: flushes the commands and swaps the window's
-    // buffers. False when the window is closed or the context is gone.
+    // Shows the back buffer: hands the frame's commands to GL and swaps the
+    // window's buffers. False when the window is closed or the context is gone.
     bool Present();
     void ActiveUnit(int unit);
     void Bind(int unit, GLuint name);

@@ -2,6 +2,8 @@
 // and the whole entry function against the fixture back end.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -542,6 +544,48 @@ TEST_F(RunGameTest, ClosingTheWindowShutsDownAndReturnsZero) {
   EXPECT_EQ(std::vector<std::string>(hooks().events.begin() + 1, hooks().events.begin() + 6), expectStart)
       << "after MakeLevelObjects";
   EXPECT_EQ(hooks().events.back(), "DeleteScreensForShutDown");
+}
+
+// SIGTERM (a log-out, kill) and SIGINT (Ctrl+C) ask the game to quit as
+// closing its window does: SDL turns them into its quit event, the window
+// closes, and the loop takes the quit path with the whole shut-down in its
+// order, returning 0.
+TEST_F(RunGameTest, TerminationSignalsEndThroughTheShutDown) {
+  dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");  // once: the library stays loaded
+  FakeBackEndState* fixture = Fixture();
+  ASSERT_NE(fixture, nullptr);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    ResetShellState();
+    InstallFakeHooks();
+    WindowActive = false;
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    fixture->Reset();
+    static int signalToRaise;
+    signalToRaise = sig;
+    hooks().onInput = [](int call) {
+      if (call == 3) std::raise(signalToRaise);
+      // A signal that went unseen must not leave the loop running for ever.
+      if (call == 40) PostMessageA(FindWindowA("Brakka", "Brakka"), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(RunGame(nullptr), 0);
+
+    EXPECT_EQ(hooks().inputCalls, 3) << "the quit came on the pass after the signal";
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(FindWindowA("Brakka", "Brakka"), nullptr);
+    const std::vector<std::string> tail(hooks().events.end() - 2, hooks().events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ReleaseSounds", "DeleteScreensForShutDown"}));
+    std::vector<std::string> shutDown;
+    for (const std::string& call : fixture->calls)
+      if (call.find("Destroy") != std::string::npos) shutDown.push_back(call);
+    EXPECT_EQ(shutDown, (std::vector<std::string>{"Renderer::DestroyDrawer()", "Renderer::DestroyScene()",
+                                                   "Renderer::DestroyFontSet()", "Renderer::DestroyInput()",
+                                                   "DestroyQuorvelRenderer()"}));
+    EXPECT_EQ(fixture->renderersAlive, 0);
+    EXPECT_EQ(GameHolder, nullptr);
+    DrainQueue();
+    Win32_Shutdown();
+  }
 }
 
 TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
