@@ -62,8 +62,24 @@ Window* find(HWND handle) {
 bool startVideo() {
     State& s = state();
     if (s.videoStarted) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+        std::fprintf(stderr, "No window can be shown: SDL's video driver %s%s%s could not start: %s\n",
+                     driverAsked ? "\"" : "", driverAsked ? asked : "(none of its drivers)", driverAsked ? "\"" : "",
+                     SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back on a driver that shows nothing: a
+    // window there is only for those who ask for it (the tests do).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr,
+                     "No window can be shown: no display was found (DISPLAY and WAYLAND_DISPLAY are not usable), "
+                     "and SDL's video driver \"%s\" shows nothing. Set SDL_VIDEODRIVER=%s to run without a "
+                     "display.\n",
+                     driver, driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     s.videoStarted = true;

@@ -600,7 +600,7 @@ TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
 
 TEST_F(RunGameTest, MissingBackEndEndsStartUp) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame(nullptr), 0);
+  EXPECT_EQ(RunGame(nullptr), 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Quorvel - Error: Loading QuorvelD3D.dll Failed"),
             std::string::npos);
   EXPECT_FALSE(dir.Exists("BKVD.sav"));
