@@ -606,6 +606,48 @@ TEST_F(RunGameTest, MissingBackEndEndsStartUp) {
   EXPECT_FALSE(dir.Exists("BKVD.sav"));
 }
 
+// Every start-up failure names its cause on standard error and ends with
+// status 1, never 0 as a success would.
+TEST_F(RunGameTest, StartUpFailuresSayWhyAndEndWithAnErrorStatus) {
+  struct Case {
+    const char* name;
+    const char* library;       // copied in as the back end; null: none
+    const char* failingCall;   // the fixture's call that fails; null: none
+    long long result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no back end", nullptr, nullptr, 0, "the back end could not be loaded"},
+      {"no creation export", SHELL_FIXTURE_NO_CREATE, nullptr, 0, "has no \"CreateQuorvelRenderer\""},
+      {"renderer refused", SHELL_FIXTURE_FULL, "Renderer::Initialize", -1, "Initialize gave -1"},
+      {"renderer without a format", SHELL_FIXTURE_FULL, "Renderer::Initialize", 0, "Initialize gave 0"},
+      {"font refused", SHELL_FIXTURE_FULL, "FontSet::CreateStyledFont", 0, "the font \"Verdana\" could not be made"},
+      {"input refused", SHELL_FIXTURE_FULL, "InputDevice::Initialize", 0, "the input device could not start"},
+      {"viewport refused", SHELL_FIXTURE_FULL, "Renderer::AddViewport", 0, "the viewport could not be set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir caseDir;  // a fresh folder: a loaded library file is never overwritten
+    ResetShellState();
+    InstallFakeHooks();
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    if (c.library) caseDir.Copy(c.library, "QuorvelD3Dsw.so");
+    FakeBackEndState* fixture = c.library ? Fixture() : nullptr;
+    if (fixture) {
+      fixture->Reset();
+      if (c.failingCall) fixture->results[c.failingCall] = c.result;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame(nullptr), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (fixture) fixture->results.clear();
+    if (GameHolder) ShutDown();
+    DrainQueue();
+    Win32_Shutdown();
+  }
+}
+
 TEST_F(RunGameTest, ForeignSaveFileStopsWithAnErrorAndStaysAsItWas) {
   dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");
   const std::string foreign = "NOTASAVE!!" + std::string(34, '\x07');
