@@ -363,7 +363,9 @@ TEST_F(Win32Test, KeptWindowThatSdlDestroyedIsLeftAlone) {
   ASSERT_NE(RegisterClassExA(&wc), 0);
   HWND again = Make("B");
   ASSERT_NE(again, nullptr);
+  SDL_ClearError();
   Win32_ReleaseSDLWindow(sdl);
+  EXPECT_STREQ(SDL_GetError(), "") << "the gone window was handed to SDL";
   EXPECT_TRUE(IsWindow(again));
   EXPECT_NE(SDL_GetWindowFromID(SDL_GetWindowID(Win32_GetSDLWindow(again))), nullptr);
 }
