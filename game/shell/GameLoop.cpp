@@ -351,10 +351,21 @@ int RunGame(HINSTANCE instance) {
   GameInstance = instance;
   const WNDCLASSEXA windowClass = GameWindowClass(instance);
   ReadSettings(kSettingsFile);
-  if (!RegisterGameWindowClass(windowClass)) return 0;
-  if (!CreateGameWindow(instance, UserSettings.Width, UserSettings.Height)) return 0;
-  if (!RendererLoader::CreateHolder(&GameHolder)) return 0;
-  if (!StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed)) return 0;
+  // A start-up that cannot go on says why on standard error and ends with an
+  // error status (StartGraphics names its own failures).
+  if (!RegisterGameWindowClass(windowClass)) {
+    std::fprintf(stderr, "Brakka: the window class \"%s\" could not be registered\n", kWindowClassName);
+    return 1;
+  }
+  if (!CreateGameWindow(instance, UserSettings.Width, UserSettings.Height)) {
+    std::fprintf(stderr, "Brakka: the game's window could not be made\n");
+    return 1;
+  }
+  if (!RendererLoader::CreateHolder(&GameHolder)) {
+    std::fprintf(stderr, "Brakka: out of memory at start-up\n");
+    return 1;
+  }
+  if (!StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed)) return 1;
 
   FrameLoop loop;
   loop.previousPass = GameHooks.Clock();

@@ -74,9 +74,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const RGNDATA* dirtyRegion) {
     if (sourceRect || destRect || destWindow || dirtyRegion) return D3DERR_INVALIDCALL;
-    if (!core_->MakeCurrent()) return D3DERR_DEVICELOST;
-    SDL_GL_SwapWindow(core_->window);
-    return D3D_OK;
+    return core_->Present() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT GLDevice::BeginScene() {

@@ -2,6 +2,8 @@
 // and the whole entry function against the fixture back end.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -571,6 +573,48 @@ TEST_F(RunGameTest, ClosingTheWindowShutsDownAndReturnsZero) {
   EXPECT_EQ(hooks().events.back(), "DeleteScreensForShutDown");
 }
 
+// SIGTERM (a log-out, kill) and SIGINT (Ctrl+C) ask the game to quit as
+// closing its window does: SDL turns them into its quit event, the window
+// closes, and the loop takes the quit path with the whole shut-down in its
+// order, returning 0.
+TEST_F(RunGameTest, TerminationSignalsEndThroughTheShutDown) {
+  dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");  // once: the library stays loaded
+  FakeBackEndState* fixture = Fixture();
+  ASSERT_NE(fixture, nullptr);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    ResetShellState();
+    InstallFakeHooks();
+    WindowActive = false;
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    fixture->Reset();
+    static int signalToRaise;
+    signalToRaise = sig;
+    hooks().onInput = [](int call) {
+      if (call == 3) std::raise(signalToRaise);
+      // A signal that went unseen must not leave the loop running for ever.
+      if (call == 40) PostMessageA(FindWindowA("Brakka", "Brakka"), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(RunGame(nullptr), 0);
+
+    EXPECT_EQ(hooks().inputCalls, 3) << "the quit came on the pass after the signal";
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(FindWindowA("Brakka", "Brakka"), nullptr);
+    const std::vector<std::string> tail(hooks().events.end() - 2, hooks().events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ReleaseSounds", "DeleteScreensForShutDown"}));
+    std::vector<std::string> shutDown;
+    for (const std::string& call : fixture->calls)
+      if (call.find("Destroy") != std::string::npos) shutDown.push_back(call);
+    EXPECT_EQ(shutDown, (std::vector<std::string>{"Renderer::DestroyDrawer()", "Renderer::DestroyScene()",
+                                                   "Renderer::DestroyFontSet()", "Renderer::DestroyInput()",
+                                                   "DestroyQuorvelRenderer()"}));
+    EXPECT_EQ(fixture->renderersAlive, 0);
+    EXPECT_EQ(GameHolder, nullptr);
+    DrainQueue();
+    Win32_Shutdown();
+  }
+}
+
 TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
   dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");
   FakeBackEndState* fixture = Fixture();
@@ -583,10 +627,52 @@ TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
 
 TEST_F(RunGameTest, MissingBackEndEndsStartUp) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame(nullptr), 0);
+  EXPECT_EQ(RunGame(nullptr), 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Quorvel - Error: Loading QuorvelD3D.dll Failed"),
             std::string::npos);
   EXPECT_FALSE(dir.Exists("BKVD.sav"));
+}
+
+// Every start-up failure names its cause on standard error and ends with
+// status 1, never 0 as a success would.
+TEST_F(RunGameTest, StartUpFailuresSayWhyAndEndWithAnErrorStatus) {
+  struct Case {
+    const char* name;
+    const char* library;       // copied in as the back end; null: none
+    const char* failingCall;   // the fixture's call that fails; null: none
+    long long result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no back end", nullptr, nullptr, 0, "the back end could not be loaded"},
+      {"no creation export", SHELL_FIXTURE_NO_CREATE, nullptr, 0, "has no \"CreateQuorvelRenderer\""},
+      {"renderer refused", SHELL_FIXTURE_FULL, "Renderer::Initialize", -1, "Initialize gave -1"},
+      {"renderer without a format", SHELL_FIXTURE_FULL, "Renderer::Initialize", 0, "Initialize gave 0"},
+      {"font refused", SHELL_FIXTURE_FULL, "FontSet::CreateStyledFont", 0, "the font \"Verdana\" could not be made"},
+      {"input refused", SHELL_FIXTURE_FULL, "InputDevice::Initialize", 0, "the input device could not start"},
+      {"viewport refused", SHELL_FIXTURE_FULL, "Renderer::AddViewport", 0, "the viewport could not be set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir caseDir;  // a fresh folder: a loaded library file is never overwritten
+    ResetShellState();
+    InstallFakeHooks();
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    if (c.library) caseDir.Copy(c.library, "QuorvelD3Dsw.so");
+    FakeBackEndState* fixture = c.library ? Fixture() : nullptr;
+    if (fixture) {
+      fixture->Reset();
+      if (c.failingCall) fixture->results[c.failingCall] = c.result;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame(nullptr), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (fixture) fixture->results.clear();
+    if (GameHolder) ShutDown();
+    DrainQueue();
+    Win32_Shutdown();
+  }
 }
 
 TEST_F(RunGameTest, ForeignSaveFileStopsWithAnErrorAndStaysAsItWas) {
