@@ -77,6 +77,14 @@ struct LevelContactWatch {
   LevelContactWatch* next = nullptr;
 };
 
+// One pair watch in the lookup by entity indices: key is the lower index in
+// the high 32 bits and the higher one in the low 32 bits.
+struct ContactPairEntry {
+  uint64_t key;
+  ContactWatch* watch;
+  int id;
+};
+
 struct ContactWatchTables {
   ContactWatch* pairLists[kContactIdCount];
   LevelContactWatch* levelLists[kContactIdCount];
@@ -87,6 +95,16 @@ struct ContactWatchTables {
   // Ids whose lists hold a watch, ascending: the callbacks walk only these.
   std::vector<int> pairIds;
   std::vector<int> levelIds;
+  // The pair watches by the table indices of their two entities, so that the
+  // begin callback visits only the watches of the touching pair: sorted by
+  // key, and within a key in the order of the lists (ascending id, then list
+  // order). Rebuilt at the next begin after a watch was added or dropped.
+  std::vector<ContactPairEntry> pairIndex;
+  // The entries whose entities were not yet in the entity table (index -1)
+  // when the index was built: an entity gets its index only on entering the
+  // table, and the index is rebuilt once one of these has.
+  std::vector<ContactPairEntry> pairIndexWaiting;
+  bool pairIndexStale = true;
 };
 
 // The hand-over between the callbacks of one touching pair.
