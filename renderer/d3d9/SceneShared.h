@@ -39,10 +39,16 @@ bool StencilWantedOf(Renderer* r);
 void BackBufferSizeOf(Renderer* r, int* width, int* height);
 void ViewTransformsOf(Renderer* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view);
 
-// Copies the triangles into a new write-only vertex buffer, draws them as a
-// triangle list and releases the buffer; false at the first failing call
-// (no triangles: the buffer request fails).
+// Copies the triangles into a write-only vertex buffer kept for the device
+// and draws them as a triangle list; false at the first failing call (no
+// triangles: false, nothing called).
 bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, int triangleCount);
+// Draws triangleCount triangles of scene vertices from the buffer as a
+// triangle list, and unsets the stream again.
+bool DrawSceneBuffer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, int triangleCount);
+// Releases the buffer DrawSceneTriangles keeps, when it was made on device
+// (any device: null).
+void ReleaseSceneScratch(IDirect3DDevice9* device);
 
 // A string that fits a 256-byte group name buffer.
 void CopyName(char* out, const char* name);
