@@ -254,6 +254,9 @@ private:
     ULONG refs_ = 1;
 };
 
+// A Direct3D colour (A8R8G8B8) as GL's red, green, blue and alpha in [0, 1].
+void ColorToFloats(D3DCOLOR c, float out[4]);
+
 // Capabilities reported before a device exists, and filled in from GL by the device.
 void FillCaps(D3DCAPS9* caps, const GLCore* core);
 

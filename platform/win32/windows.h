@@ -60,7 +60,9 @@ typedef void* HANDLE;
 #endif
 
 #define WINAPI
+#ifndef APIENTRY  // GL's headers may have defined it (to nothing) already
 #define APIENTRY
+#endif
 #define CALLBACK
 #define CONST const
 

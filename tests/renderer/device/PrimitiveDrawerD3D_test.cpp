@@ -236,8 +236,9 @@ TEST_F(DrawerTest, SpriteFailurePathsRestoreFormatAndWorld) {
         rec.FailCall(c.method, c.nth);
         EXPECT_FALSE(drawer->DrawSprite(1, 1, 3)) << c.method << c.nth;
         EXPECT_EQ(Fvf(), kDrawVertexFvf) << c.method << c.nth;
-        if (!(c.nth == 2 && std::string(c.method) == "SetTransform"))
+        if (!(c.nth == 2 && std::string(c.method) == "SetTransform")) {
             EXPECT_TRUE(WorldIsIdentity()) << c.method << c.nth;
+        }
         IDirect3DBaseTexture9* bound = reinterpret_cast<IDirect3DBaseTexture9*>(1);
         renderer.device->GetTexture(0, &bound);
         EXPECT_EQ(bound, nullptr) << c.method << c.nth;

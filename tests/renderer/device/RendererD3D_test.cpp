@@ -152,7 +152,9 @@ TEST_F(RendererTest, DepthStencilOrder) {
         rec.depthFormats = c.accepted;
         int result = Init(true, 0x40, c.stencil);
         EXPECT_EQ(result, c.chosen == D3DFMT_UNKNOWN ? 0 : 1);
-        if (result == 1) EXPECT_EQ(Created().AutoDepthStencilFormat, c.chosen);
+        if (result == 1) {
+            EXPECT_EQ(Created().AutoDepthStencilFormat, c.chosen);
+        }
         EXPECT_EQ(renderer.stencilWanted, c.stencil);
     }
     // The candidates are tried in order, with the back-buffer format as both formats.
@@ -190,7 +192,9 @@ TEST_F(RendererTest, MultisampleLadder) {
         rec.Reset();
         rec.multiSampleTypes = c.accepted;
         EXPECT_EQ(Init(true, 0x40, true, c.request), c.result) << c.request;
-        if (c.result == 1) EXPECT_EQ(Created().MultiSampleType, (D3DMULTISAMPLE_TYPE)c.chosen) << c.request;
+        if (c.result == 1) {
+            EXPECT_EQ(Created().MultiSampleType, (D3DMULTISAMPLE_TYPE)c.chosen) << c.request;
+        }
         EXPECT_EQ(rec.Count("CheckDeviceMultiSampleType"), (size_t)c.checks) << c.request;
     }
     // A type must pass for the depth format too.

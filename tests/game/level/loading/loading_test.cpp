@@ -144,7 +144,9 @@ TEST_F(Loading, ContactWatchesOfTheLevel) {
     EXPECT_EQ(fakes.scene.WatchCount(777), 2 * 50);   // every rocket against each of them
     EXPECT_EQ(fakes.scene.WatchCount(0), 1);          // the hero's own group: unused
     for (const Watch& w : fakes.scene.watches) {
-        if (w.id != 777) EXPECT_EQ(w.a, HeroObject->body);
+        if (w.id != 777) {
+            EXPECT_EQ(w.a, HeroObject->body);
+        }
     }
     // Steps 39 to 46 reset the flags, in this order.
     const std::vector<int> expected = {2, 3, 1, 4, 983, 777, 956, 966};

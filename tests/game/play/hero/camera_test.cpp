@@ -1,7 +1,10 @@
 // The chase camera: axes, yaw wrapping, mouse look, view toggle, follow and
 // the shake of the eye.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +60,24 @@ TEST(ChaseCameraWrap, BringsEveryYawIntoOneTurn) {
         EXPECT_FLOAT_EQ(cam.yaw, c.out) << c.in;
     }
     // Huge and non-finite yaws (the start heading comes from the level file)
-    // end at once inside the turn.
+    // end at once inside the turn. A loop of whole turns would never end on
+    // them, so they run first in a child process with an alarm: a hang fails
+    // here within seconds instead of stalling the run.
     const float odd[] = {1e30f, -1e30f, 3.4e38f, 123456789.0f, std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            alarm(10);
+            for (float in : odd) {
+                ChaseCamera cam(nullptr);
+                cam.yaw = in;
+                cam.WrapYaw();
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "WrapYaw did not return for a huge or non-finite yaw";
     for (float in : odd) {
         ChaseCamera cam(nullptr);
         cam.yaw = in;
