@@ -271,8 +271,9 @@ TEST_F(SceneDrawing, EntityCornersAreKeptUntilTheGeometryChanges) {
     ASSERT_EQ(drawn.size(), 2u);
     c.check(drawn[0]);
     EXPECT_EQ(drawn[0].size(), drawn[1].size());
-    if (drawn[0].size() == drawn[1].size())
+    if (drawn[0].size() == drawn[1].size()) {
       EXPECT_EQ(std::memcmp(drawn[0].data(), drawn[1].data(), drawn[0].size() * sizeof(SceneVertex)), 0);
+    }
   }
 }
 
