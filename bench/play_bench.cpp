@@ -255,10 +255,24 @@ BENCHMARK(BM_PhysicsStepAfterDrawnFrame)->Unit(benchmark::kMillisecond)->MinTime
 
 // One drawn frame of play on level 4: clear, camera, level mesh, objects and
 // creatures, hero, shadow, projectiles, snow, HUD, present.
+// Resident memory of the process in megabytes (VmRSS), 0 when unknown.
+double ResidentMegabytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0.0;
+    char line[256];
+    double kb = 0.0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
 // CPU time of the whole process: the software GL draws on its own threads.
+// The counter is the resident memory in play.
 void BM_DrawnFrame(benchmark::State& state) {
     if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
     for (auto _ : state) Pass(false, true);
+    state.counters["resident_mb"] = ResidentMegabytes();
 }
 BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
