@@ -133,10 +133,11 @@ TEST_F(SceneWorld, TableIndicesAndDestroy) {
 }
 
 TEST_F(SceneWorld, FinishReportsAHullTheKitCannotBuild) {
-  std::vector<SceneVertex> flat(4);
-  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-  for (int i = 0; i < 4; ++i) flat[i].x = p[i][0], flat[i].y = p[i][1], flat[i].z = p[i][2], flat[i].u = flat[i].v = 0;
-  EntityD3D* m = Keep(scene->CreateMesh(4, flat.data()));
+  // Points that are not all finite make no hull (a flat cloud makes a thin one).
+  std::vector<SceneVertex> bad(4);
+  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, NAN, 1}};
+  for (int i = 0; i < 4; ++i) bad[i].x = p[i][0], bad[i].y = p[i][1], bad[i].z = p[i][2], bad[i].u = bad[i].v = 0;
+  EntityD3D* m = Keep(scene->CreateMesh(4, bad.data()));
   EXPECT_FALSE(scene->FinishMeshAsConvexHull(m));
   EXPECT_EQ(m->GetIndex(), -1);
   EXPECT_EQ(m->body, nullptr);
