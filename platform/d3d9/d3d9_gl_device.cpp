@@ -203,6 +203,9 @@ HRESULT GLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (!d3d9::IsRenderState(state)) return D3DERR_INVALIDCALL;
+    // GL holds every state as last set: all are sent when the device is made
+    // or reset, and whatever draws past the device puts back what it touched.
+    if (st_.renderStates[state] == value) return D3D_OK;
     st_.renderStates[state] = value;
     if (state == D3DRS_SPECULARENABLE) lightsDirty_ = true;
     if (core_->MakeCurrent()) ApplyRenderState(state, value);
@@ -273,6 +276,7 @@ HRESULT GLDevice::GetFVF(DWORD* fvf) {
 
 HRESULT GLDevice::SetMaterial(const D3DMATERIAL9* material) {
     if (!material) return D3DERR_INVALIDCALL;
+    if (std::memcmp(&st_.material, material, sizeof *material) == 0) return D3D_OK;  // nothing to resend
     st_.material = *material;
     materialDirty_ = true;
     return D3D_OK;

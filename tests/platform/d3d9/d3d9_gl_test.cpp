@@ -597,6 +597,32 @@ TEST_F(GLDevice, ScreenQuadHookLeavesTheDeviceStateAlone) {
     EXPECT_FALSE(D3D9GL_DrawScreenQuads(dev_, nullptr, nullptr, 1, 0));
 }
 
+// A state set again to the value it holds sends nothing to GL: what GL holds
+// must still be that value after the screen quads drew with their own.
+TEST_F(GLDevice, AStateSetAgainAfterScreenQuadsStillHolds) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    D3D9GL_Quad q{0, 0, 8, 8, 0, 0, 1, 1};
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0x80FFFFFF));  // blended itself
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    FullQuad(0.5f, 0x40FF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0xFF0000u);  // written as it is, not blended onto black
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    m.Ambient = m.Diffuse;
+    dev_->SetMaterial(&m);
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    dev_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);  // the material's green
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0xFF0000FF));
+    dev_->SetMaterial(&m);  // the same material again
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);
+}
+
 TEST_F(GLDevice, SoftwareRasterisersReportNoAnisotropy) {
     D3D9GL_MakeCurrent(dev_);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
