@@ -108,8 +108,11 @@ public:
 protected:
     ~GLTexture() override;
     void OnUnlock(UINT level, const RECT& rect, bool readOnly) override;
+    bool RestoreLevel(UINT level, Level& l) override;
 
 private:
+    // The level's pixels read back from GL equal its bits exactly.
+    bool ReadsBackExactly(const Level& l) const;
     std::shared_ptr<GLCore> core_;
     GLuint name_ = 0;
 };

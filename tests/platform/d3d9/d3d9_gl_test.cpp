@@ -406,6 +406,101 @@ TEST_F(GLDeviceTextured, MipChainAndSubRectangleUploads) {
     t->Release();
 }
 
+// Every texel of a level of the texture, row by row, through a lock.
+std::vector<std::uint8_t> LockedBytes(IDirect3DTexture9* t, UINT level, UINT bpp) {
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(level, &d);
+    std::vector<std::uint8_t> out;
+    D3DLOCKED_RECT lr{};
+    if (t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY) != D3D_OK) return out;
+    for (UINT y = 0; y < d.Height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch;
+        out.insert(out.end(), row, row + (size_t)d.Width * bpp);
+    }
+    t->UnlockRect(level);
+    return out;
+}
+
+// Fills a part of a level with bytes made from seed (every fourth byte
+// `fourth` when given), through a lock of that part; the bytes written.
+std::vector<std::uint8_t> Fill(IDirect3DTexture9* t, UINT level, const RECT* part, UINT bpp, int seed,
+                               int fourth = -1) {
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(level, &d);
+    const RECT r = part ? *part : RECT{0, 0, (LONG)d.Width, (LONG)d.Height};
+    D3DLOCKED_RECT lr{};
+    std::vector<std::uint8_t> written;
+    if (t->LockRect(level, &lr, part, 0) != D3D_OK) return written;
+    for (LONG y = 0; y < r.bottom - r.top; ++y)
+        for (LONG x = 0; x < (r.right - r.left) * (LONG)bpp; ++x) {
+            std::uint8_t v = (std::uint8_t)(seed * 31 + y * 57 + x * 13);
+            if (fourth >= 0 && x % 4 == 3) v = (std::uint8_t)fourth;
+            static_cast<std::uint8_t*>(lr.pBits)[(size_t)y * lr.Pitch + x] = v;
+            written.push_back(v);
+        }
+    t->UnlockRect(level);
+    return written;
+}
+
+struct SystemCopyCase {
+    const char* name;
+    D3DFORMAT format;
+    UINT bpp;
+    int fourth;  // the unused byte written, -1: any
+    bool kept;   // the system copy stays after a whole-level write
+};
+
+// GL holds every texture; the device's system copy of a level goes after the
+// level is written whole, unless GL would give other bytes back, and comes
+// back through GL for the next lock. Every lock sees the bytes last written.
+TEST_F(GLDeviceTextured, SystemCopiesGoWhereGLGivesTheBytesBack) {
+    const SystemCopyCase cases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, -1, false},
+        {"X8R8G8B8 with its unused byte 0xFF", D3DFMT_X8R8G8B8, 4, 0xFF, false},
+        {"X8R8G8B8 with other unused bytes", D3DFMT_X8R8G8B8, 4, 0x12, true},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, -1, true},
+    };
+    for (const SystemCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev_->CreateTexture(8, 4, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        const size_t full = D3D9GL_TextureSystemBytes(t);
+        EXPECT_EQ(full, (size_t)(8 * 4 + 4 * 2) * c.bpp);
+        std::vector<std::uint8_t> level0 = Fill(t, 0, nullptr, c.bpp, 1, c.fourth);
+        const std::vector<std::uint8_t> level1 = Fill(t, 1, nullptr, c.bpp, 2, c.fourth);
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : 0u);
+        EXPECT_EQ(LockedBytes(t, 0, c.bpp), level0);
+        EXPECT_EQ(LockedBytes(t, 1, c.bpp), level1);
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : 0u);
+        // A part written after the whole: the rest of the level is as it was.
+        const RECT part{2, 1, 5, 3};
+        const std::vector<std::uint8_t> patch = Fill(t, 0, &part, c.bpp, 3, c.fourth);
+        // A level written piece by piece keeps its copy until it is locked whole.
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : (size_t)8 * 4 * c.bpp);
+        for (LONG y = 0; y < 2; ++y)
+            std::memcpy(&level0[((size_t)(1 + y) * 8 + 2) * c.bpp], &patch[(size_t)y * 3 * c.bpp], 3 * c.bpp);
+        EXPECT_EQ(LockedBytes(t, 0, c.bpp), level0);
+        EXPECT_EQ(LockedBytes(t, 1, c.bpp), level1);
+        t->Release();
+    }
+    // What GL draws is what was written last.
+    IDirect3DTexture9* t = MakeTexture(0xFF);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(D3D9GL_TextureSystemBytes(t), 0u);
+    D3DLOCKED_RECT lr;
+    RECT texel{1, 0, 2, 1};
+    ASSERT_EQ(t->LockRect(0, &lr, &texel, 0), D3D_OK);
+    *static_cast<DWORD*>(lr.pBits) = 0xFFFFFF00u;
+    t->UnlockRect(0);
+    dev_->SetTexture(0, t);
+    TexturedQuad(0xFFFFFFFF);
+    EXPECT_EQ(Argb(Pixel(10, 10)), 0xFFFF0000u);
+    EXPECT_EQ(Argb(Pixel(120, 10)), 0xFFFFFF00u);
+    EXPECT_EQ(Argb(Pixel(10, 90)), 0xFF0000FFu);
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
 TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
     dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
     D3DMATERIAL9 m{};
@@ -508,6 +603,32 @@ TEST_F(GLDevice, ScreenQuadHookLeavesTheDeviceStateAlone) {
     FullQuad(0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFFFFFFFFu);
     EXPECT_FALSE(D3D9GL_DrawScreenQuads(dev_, nullptr, nullptr, 1, 0));
+}
+
+// A state set again to the value it holds sends nothing to GL: what GL holds
+// must still be that value after the screen quads drew with their own.
+TEST_F(GLDevice, AStateSetAgainAfterScreenQuadsStillHolds) {
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    D3D9GL_Quad q{0, 0, 8, 8, 0, 0, 1, 1};
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0x80FFFFFF));  // blended itself
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    FullQuad(0.5f, 0x40FF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0xFF0000u);  // written as it is, not blended onto black
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    m.Ambient = m.Diffuse;
+    dev_->SetMaterial(&m);
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    dev_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    dev_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);  // the material's green
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0xFF0000FF));
+    dev_->SetMaterial(&m);  // the same material again
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);
 }
 
 TEST_F(GLDevice, SoftwareRasterisersReportNoAnisotropy) {

@@ -2,6 +2,8 @@
 // blending, failures part-way, texture ownership and the shadow pass's states.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,149 @@ TEST_F(SceneDrawing, ShadowQuadIsDrawnWithoutTheDepthTestAndStatesComeBack) {
   EXPECT_EQ(renderer.GetShadeMode(), 1);
   rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
   EXPECT_EQ(stencil, 0u);
+}
+
+// The corners of the draws since the log was cleared, in order.
+std::vector<std::vector<SceneVertex>> DrawnCorners(d3d9rec::Recorder& rec) {
+  std::vector<std::vector<SceneVertex>> out;
+  for (const d3d9rec::Call& c : rec.Calls()) {
+    if (c.method != "DrawPrimitive") continue;
+    std::vector<SceneVertex> v(c.vertices.size() / sizeof(SceneVertex));
+    if (!v.empty()) std::memcpy(v.data(), c.vertices.data(), v.size() * sizeof(SceneVertex));
+    out.push_back(v);
+  }
+  return out;
+}
+
+size_t Locks(d3d9rec::Recorder& rec) {
+  size_t n = 0;
+  for (const d3d9rec::Call& c : rec.Calls()) n += c.method == "Lock";
+  return n;
+}
+
+struct GeometryChange {
+  const char* name;
+  std::function<void(SceneD3D*, EntityD3D*)> change;
+  bool rebuilt;                                   // the corners are made again
+  std::function<void(const std::vector<SceneVertex>&)> check;  // on the corners drawn after the change
+};
+
+// Each entity's corners are made once and drawn again from its own buffer
+// until its geometry changes; every change shows in the next draw.
+TEST_F(SceneDrawing, EntityCornersAreKeptUntilTheGeometryChanges) {
+  const GeometryChange cases[] = {
+      {"nothing changed", [](SceneD3D*, EntityD3D*) {}, false,
+       [](const std::vector<SceneVertex>& v) {
+         ASSERT_EQ(v.size(), 3u);
+         EXPECT_EQ(v[1].x, 1.0f);
+         EXPECT_EQ(v[1].u, 0.5f);
+       }},
+      {"material and place changed", [](SceneD3D*, EntityD3D* e) {
+         e->SetGroupDiffuse("body", 0.5f, 0.5f, 0.5f);
+         e->Translate(3, 0, 0);
+       },
+       false, [](const std::vector<SceneVertex>& v) { ASSERT_EQ(v.size(), 3u); }},
+      {"an animation frame", [](SceneD3D*, EntityD3D* e) {
+         std::vector<SceneVertex> frame(e->baseVertices);
+         for (SceneVertex& x : frame) x.y += 7;
+         SceneVertex* frames[2] = {e->baseVertices.data(), frame.data()};
+         ASSERT_EQ(e->SetAnimationFrames(2, frames), 1);
+         e->AddAnimation(0, 1, "up");
+         e->SetFramesPerSecond(20);
+         ASSERT_TRUE(e->PlayAnimation("up"));
+         e->AdvanceAnimation(0.05f);
+       },
+       true,
+       [](const std::vector<SceneVertex>& v) {
+         ASSERT_EQ(v.size(), 3u);
+         EXPECT_EQ(v[2].y, 8.0f);
+       }},
+      {"a new texture-coordinate table", [](SceneD3D*, EntityD3D* e) {
+         const float uv[8] = {0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f};
+         e->SetTexCoords(4, uv);
+       },
+       true,
+       [](const std::vector<SceneVertex>& v) {
+         ASSERT_EQ(v.size(), 3u);
+         EXPECT_EQ(v[1].u, 0.25f);
+         EXPECT_EQ(v[1].v, 0.75f);
+       }},
+      {"more triangles in the group", [](SceneD3D* s, EntityD3D* e) {
+         // Indices added to a group count from one past its highest: vertex 3.
+         const int tri[3] = {0, 0, 0}, uv[3] = {0, 0, 0};
+         ASSERT_TRUE(s->AddMeshTrianglesWithTexCoords(e, "body", 1, tri, uv));
+       },
+       true,
+       [](const std::vector<SceneVertex>& v) {
+         ASSERT_EQ(v.size(), 6u);
+         EXPECT_EQ(v[5].z, 1.0f);
+       }},
+      {"the working vertices reset", [](SceneD3D*, EntityD3D* e) {
+         e->workingVertices[1].x = 40;  // what an animation leaves behind
+         e->ResetWorkingVertices();
+       },
+       true,
+       [](const std::vector<SceneVertex>& v) {
+         ASSERT_EQ(v.size(), 3u);
+         EXPECT_EQ(v[1].x, 1.0f);
+       }},
+  };
+  for (const GeometryChange& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SceneVertex> v(4);
+    const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 4; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = v[i].v = 0;
+    EntityD3D* e = static_cast<EntityD3D*>(scene->CreateMesh(4, v.data()));
+    entities.push_back(e);
+    const float uv[4] = {0.0f, 0.0f, 0.5f, 0.5f};
+    e->SetTexCoords(2, uv);
+    const int tri[3] = {0, 1, 2}, tc[3] = {0, 1, 0};
+    ASSERT_TRUE(scene->AddMeshTrianglesWithTexCoords(e, "body", 1, tri, tc));
+    ASSERT_TRUE(scene->FinishMeshAsConvexHull(e));
+    e->ResetTransform();
+    rec.ClearLog();
+    ASSERT_TRUE(e->Draw());
+    EXPECT_EQ(rec.Count("CreateVertexBuffer"), 1u);
+    c.change(scene, e);
+    rec.ClearLog();
+    ASSERT_TRUE(e->Draw());
+    ASSERT_TRUE(e->Draw());
+    // Rebuilt once, in place unless the corner count changed; else untouched.
+    EXPECT_EQ(Locks(rec), c.rebuilt ? 1u : 0u);
+    EXPECT_EQ(rec.Count("CreateVertexBuffer"), std::strcmp(c.name, "more triangles in the group") == 0 ? 1u : 0u);
+    const auto drawn = DrawnCorners(rec);
+    ASSERT_EQ(drawn.size(), 2u);
+    c.check(drawn[0]);
+    EXPECT_EQ(drawn[0].size(), drawn[1].size());
+    if (drawn[0].size() == drawn[1].size()) {
+      EXPECT_EQ(std::memcmp(drawn[0].data(), drawn[1].data(), drawn[0].size() * sizeof(SceneVertex)), 0);
+    }
+  }
+}
+
+// Triangles drawn from memory (level meshes, shadow volumes) go through one
+// kept buffer, grown when a draw needs more room; a device reset is not
+// held up by it or by the entities' buffers.
+TEST_F(SceneDrawing, TrianglesFromMemoryShareOneKeptBuffer) {
+  std::vector<SceneVertex> tris(9);
+  for (int i = 0; i < 9; ++i) tris[i].x = static_cast<float>(i), tris[i].y = tris[i].z = 0;
+  IDirect3DDevice9* device = renderer.device;
+  rec.ClearLog();
+  ASSERT_TRUE(scene::DrawSceneTriangles(device, tris.data(), 1));
+  ASSERT_TRUE(scene::DrawSceneTriangles(device, tris.data() + 3, 1));
+  EXPECT_EQ(rec.Count("CreateVertexBuffer"), 1u);
+  ASSERT_TRUE(scene::DrawSceneTriangles(device, tris.data(), 3));
+  EXPECT_EQ(rec.Count("CreateVertexBuffer"), 2u);
+  EXPECT_FALSE(scene::DrawSceneTriangles(device, tris.data(), 0));
+  const auto drawn = DrawnCorners(rec);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[1][0].x, 3.0f);
+  ASSERT_EQ(drawn[2].size(), 9u);
+  EXPECT_EQ(drawn[2][8].x, 8.0f);
+  EntityD3D* e = Mesh({"body"});
+  ASSERT_TRUE(e->Draw());
+  D3DPRESENT_PARAMETERS pp = renderer.presentParams;
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
 }
 
 TEST_F(SceneDrawing, LevelMeshSkipsEmptyAndCulledGroups) {
