@@ -16,16 +16,16 @@
 #include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
-#include "tests/game/screens/FakeDevices.h"
+#include "BackEndFakes.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int kEscape = 0x01;
 
 class ScreensTest : public ::testing::Test {
  protected:
   FakeDrawer drawer;
-  FakeFontSet fonts;
+  FakeFonts fonts;
   FakeInput input;
   std::filesystem::path folder;
 
@@ -152,8 +152,8 @@ TEST_F(ScreensTest, TitleBlinkAndHoverTiming) {
 TEST_F(ScreensTest, TitleLayoutAndLeavingPicture) {
   SetSize(800, 600);
   TitleScreen title;
-  for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(drawer.slotFile[slot].empty()) << slot;
-  EXPECT_EQ(drawer.slotFile[3], "Menu/titleMenuLoad.jpg");
+  for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(drawer.textures[slot].empty()) << slot;
+  EXPECT_EQ(drawer.textures[3], "Menu/titleMenuLoad.jpg");
   title.Draw();
   ASSERT_EQ(drawer.sprites.size(), 3u);
   EXPECT_FLOAT_EQ(drawer.sprites[0].w, 800);
@@ -172,13 +172,13 @@ TEST_F(ScreensTest, TitleLayoutAndLeavingPicture) {
 TEST_F(ScreensTest, TitleEscapeAndLostInput) {
   {
     TitleScreen title;
-    input.nextKeys[kEscape] = true;
+    input.keysAtNextPoll.insert(DIK_ESCAPE);
     EXPECT_EQ(title.HandleInput(0, 0, 0, 0, 1024, 768), 10);
-    input.Hold(kEscape, false);
+    input.Hold(DIK_ESCAPE, false);
   }
   TitleScreen title;
-  input.pollWorks = false;
-  input.acquireWorks = false;
+  input.pollResult = false;
+  input.acquireResult = false;
   EXPECT_EQ(title.HandleInput(0, 0, 0, 0, 1024, 768), 10);
 }
 
@@ -244,17 +244,17 @@ TEST_F(ScreensTest, LevelSelectButtonPictures) {
 }
 
 TEST_F(ScreensTest, LevelSelectReleasesEverySlotItLoads) {
-  for (int slot = 1; slot <= 23; ++slot) drawer.slotFile[slot] = "level texture";
+  for (int slot = 1; slot <= 23; ++slot) drawer.textures[slot] = "level texture";
   {
     LevelSelectScreen screen;
     for (int slot = 1; slot <= 23; ++slot) {
-      EXPECT_EQ(std::count(drawer.releases.begin(), drawer.releases.end(), slot), 1) << slot;
-      EXPECT_NE(drawer.slotFile[slot], "level texture");
+      EXPECT_EQ(std::count(drawer.released.begin(), drawer.released.end(), slot), 1) << slot;
+      EXPECT_NE(drawer.textures[slot], "level texture");
     }
-    EXPECT_EQ(drawer.slotFile[16], "Menu/level4.bmp");
-    EXPECT_EQ(drawer.slotFile[23], "Menu/thumb1.bmp");
+    EXPECT_EQ(drawer.textures[16], "Menu/level4.bmp");
+    EXPECT_EQ(drawer.textures[23], "Menu/thumb1.bmp");
   }
-  for (int slot = 1; slot <= 23; ++slot) EXPECT_TRUE(drawer.slotFile[slot].empty()) << slot;
+  for (int slot = 1; slot <= 23; ++slot) EXPECT_TRUE(drawer.textures[slot].empty()) << slot;
 }
 
 // ---------------------------------------------------------------- held input across screens
@@ -277,14 +277,14 @@ TEST_F(ScreensTest, ClickOnBackReturnsToTitleWithoutQuitting) {
 TEST_F(ScreensTest, HeldEscapeLeavesExactlyOneScreen) {
   auto results = std::make_unique<ResultsScreen>(true, 10.0f);
   results->Update(0.05f);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   ASSERT_EQ(results->HandleInput(), 1);
   results.reset();
   LevelSelectScreen level;
   for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 1);
-  input.Hold(kEscape, false);
+  input.Hold(DIK_ESCAPE, false);
   EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 1);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 0);
 }
 
@@ -403,25 +403,25 @@ TEST_F(ScreensTest, CompletingLevelFourLeadsToTheCredits) {
   CurrentLevel = 4;
   ResultsScreen results(false, 100.0f);
   while (!results.countUpDone) results.Update(0.05f);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(results.HandleInput(), 12);  // Escape before the credits shows the leaving text first
   fonts.texts.clear();
   results.Draw();
   EXPECT_TRUE(fonts.Shows("Loading Credits..."));
   EXPECT_EQ(results.HandleInput(), 100);
-  input.Hold(kEscape, false);
+  input.Hold(DIK_ESCAPE, false);
 
   CreditsScreen credits;
-  EXPECT_EQ(drawer.slotFile[1], "Textures/Credits.png");
-  EXPECT_EQ(drawer.slotFile[2], "Textures/CreditsComplete1.png");
-  EXPECT_EQ(drawer.slotFile[7], "Textures/CreditsComplete6.png");
+  EXPECT_EQ(drawer.textures[1], "Textures/Credits.png");
+  EXPECT_EQ(drawer.textures[2], "Textures/CreditsComplete1.png");
+  EXPECT_EQ(drawer.textures[7], "Textures/CreditsComplete6.png");
 }
 
 // ---------------------------------------------------------------- credits
 
 TEST_F(ScreensTest, CreditsLegsStopsAndPictures) {
   CreditsScreen credits;
-  EXPECT_EQ(drawer.slotFile[2], "Textures/CreditsEnd1.png");
+  EXPECT_EQ(drawer.textures[2], "Textures/CreditsEnd1.png");
   const float stops[7] = {0.1149f, 0.1489f, 0.2766f, 0.3915f, 0.5106f, 0.6383f, 0.7511f};
   const float e = 0.01f;
   float elapsed = 0;
@@ -465,7 +465,7 @@ TEST_F(ScreensTest, CreditsLegsStopsAndPictures) {
 TEST_F(ScreensTest, CreditsEscapeOrClickLeaves) {
   CreditsScreen credits;
   EXPECT_EQ(credits.HandleInput(), 100);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(credits.HandleInput(), 10);
 }
 

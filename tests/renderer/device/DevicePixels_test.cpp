@@ -14,6 +14,7 @@
 #include "DeviceTestSupport.h"
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "d3d9_gl.h"
 
 namespace {
@@ -22,27 +23,12 @@ constexpr char kTitle[] = "BrakkaPixelTest";
 constexpr int kW = 1024;
 constexpr int kH = 768;
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 class DevicePixels : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = kTitle;
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                               nullptr, nullptr);
-        ASSERT_NE(hwnd, nullptr);
-        ASSERT_EQ(renderer.Initialize(kTitle, kW, kH, 0x40, true, true, 0, 0), 1);
-        EXPECT_EQ(renderer.window, hwnd);
-        ASSERT_TRUE(renderer.AddViewport(0, 0, kW, kH));
-        ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-        ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+        ASSERT_TRUE(stage.Ready());
+        EXPECT_EQ(renderer.window, stage.window.hwnd);
+        ASSERT_TRUE(stage.SetStandardView());
         renderer.SetLighting(false);
         ASSERT_EQ(renderer.CreateDrawer(), 1);
         drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
@@ -54,16 +40,8 @@ protected:
     void TearDown() override {
         renderer.EndScene();
         renderer.DestroyDrawer();
-        renderer.Shutdown();
-        if (hwnd) DestroyWindow(hwnd);
     }
-    D3DCOLOR Pixel(int x, int y) {
-        D3D9GL_MakeCurrent(renderer.device);
-        glFinish();
-        unsigned char p[4] = {};
-        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return D3DCOLOR_ARGB(0xFF, p[0], p[1], p[2]);
-    }
+    D3DCOLOR Pixel(int x, int y) { return stage.PixelArgb(x, y); }
     // Every pixel of [x0, x1) x [y0, y1) has the colour.
     void ExpectRect(int x0, int y0, int x1, int y1, D3DCOLOR c) {
         D3D9GL_MakeCurrent(renderer.device);
@@ -81,9 +59,9 @@ protected:
         return path;
     }
 
-    devtest::TempWorkDir dir;
-    HWND hwnd = nullptr;
-    RendererD3D renderer{nullptr};
+    devtest::TempWorkDir dir;  // before the renderer, whose log file goes there
+    testsupport::RendererWindow stage{kTitle, kW, kH};
+    RendererD3D& renderer = stage.renderer;
     PrimitiveDrawerD3D* drawer = nullptr;
     static constexpr D3DCOLOR kBack = 0xFF000040;
 };

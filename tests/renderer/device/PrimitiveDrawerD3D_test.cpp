@@ -12,6 +12,7 @@
 #include "DeviceTestSupport.h"
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "d3d9_recording.h"
 
 namespace {
@@ -22,10 +23,7 @@ class DrawerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rec.Install();
-        ASSERT_EQ(renderer.Initialize("Brakka", 1024, 768, 0x40, true, true, 0, 0), 1);
-        ASSERT_TRUE(renderer.AddViewport(0, 0, 1024, 768));
-        ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-        ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+        ASSERT_TRUE(testsupport::InitializeWithStandardView(renderer));
         ASSERT_EQ(renderer.CreateDrawer(), 1);
         drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
         drawer->Begin();

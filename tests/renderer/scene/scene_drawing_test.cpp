@@ -8,6 +8,7 @@
 #include "EntityD3D.h"
 #include "LevelMeshD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "SceneD3D.h"
 #include "d3d9_recording.h"
 #include "renderer/device/DeviceTestSupport.h"
@@ -18,10 +19,7 @@ class SceneDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     rec.Install();
-    ASSERT_EQ(renderer.Initialize("Brakka", 1024, 768, 0x40, true, true, 0, 0), 1);
-    ASSERT_TRUE(renderer.AddViewport(0, 0, 1024, 768));
-    ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-    ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+    ASSERT_TRUE(testsupport::InitializeWithStandardView(renderer));
     ASSERT_EQ(renderer.CreateScene(), 1);
     scene = static_cast<SceneD3D*>(renderer.SceneObject);
   }

@@ -213,12 +213,12 @@ TEST_F(Loading, RepeatedLoadsKeepNothingOfThePreviousLevel) {
     LoadAll();
     const size_t entities = fakes.scene.entities.size();
     const size_t meshes = fakes.scene.meshes.size();
-    const size_t textures = fakes.drawer.loaded.size();
+    const size_t textures = fakes.drawer.textures.size();
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(LoadAll(), 51);
         EXPECT_EQ(fakes.scene.entities.size(), entities) << i;
         EXPECT_EQ(fakes.scene.meshes.size(), meshes) << i;
-        EXPECT_EQ(fakes.drawer.loaded.size(), textures) << i;
+        EXPECT_EQ(fakes.drawer.textures.size(), textures) << i;
         EXPECT_EQ(fakes.scene.WatchCount(983), 3);
     }
 }

@@ -19,10 +19,10 @@
 #include "game/play/PlayDraw.h"
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int Escape = 0x01, Enter = 0x1C, Q = 0x10, W = 0x11;
 
 struct Frame : ::testing::Test {
     FakeBackEndScope fakes;
@@ -102,7 +102,7 @@ TEST_F(Frame, WMovesTheHeroAlongItsHeadingAndTheCameraFollows) {
     CurrentHero->heading = 0.5f;
     CurrentCamera->yaw = 0.5f + 3.1415927f;
     CurrentCamera->distance = 10.0f;
-    fakes.input.keys = {W};
+    fakes.input.keys = {DIK_W};
     Pass();
     const Vec3 f = world.HeroBody()->force;
     EXPECT_NEAR(std::atan2(f.x, f.z), 0.5f, 1e-5f);
@@ -111,7 +111,7 @@ TEST_F(Frame, WMovesTheHeroAlongItsHeadingAndTheCameraFollows) {
 }
 
 TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
-    fakes.input.keys = {Escape};
+    fakes.input.keys = {DIK_ESCAPE};
     Pass();
     Pass();
     EXPECT_FALSE(Paused);
@@ -131,7 +131,7 @@ TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
     EXPECT_NE(fakes.fonts.Find("Health: 100.0\n"), nullptr);
 
     // Enter, let go, resumes on the next pass.
-    fakes.input.keys = {Enter};
+    fakes.input.keys = {DIK_RETURN};
     Pass();
     EXPECT_TRUE(Paused);
     fakes.input.keys = {};
@@ -143,7 +143,7 @@ TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
 
 TEST_F(Frame, PausedPassWithoutADrawnFrameReadsNoInput) {
     Paused = true;
-    fakes.input.keys = {Q};
+    fakes.input.keys = {DIK_Q};
     Pass(true, false);
     EXPECT_EQ(fakes.input.polls, 0);
     EXPECT_EQ(AppState, StatePlaying);
@@ -153,7 +153,7 @@ TEST_F(Frame, PausedPassWithoutADrawnFrameReadsNoInput) {
 
 TEST_F(Frame, EscapeInThePauseMenuLeadsToLevelSelect) {
     Paused = true;
-    fakes.input.keys = {Escape};
+    fakes.input.keys = {DIK_ESCAPE};
     Pass();
     EXPECT_NE(fakes.fonts.Find("Loading Menu..."), nullptr);
     EXPECT_EQ(AppState, StatePlaying);
@@ -259,7 +259,7 @@ TEST_F(Frame, TheExitCompletesOnlyWithEveryBanana) {
 
 TEST_F(Frame, TheHiddenCombinationCompletesTheLevel) {
     BananaTotal = 4;
-    fakes.input.keys = {0x23, 0x24, 0x25, 0x26};
+    fakes.input.keys = {DIK_H, DIK_J, DIK_K, DIK_L};
     Pass();
     EXPECT_EQ(AppState, StateResults);
     EXPECT_EQ(Steps(), 1u);

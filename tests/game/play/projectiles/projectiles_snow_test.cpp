@@ -14,7 +14,7 @@
 #include "game/play/SnowEffect.h"
 #include "game/shell/RendererLoader.h"
 #include "platform/crt/crt_rand.h"
-#include "tests/game/screens/FakeDevices.h"
+#include "BackEndFakes.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ Vec3 PlayPiecesTest::scratch;
 
 TEST_F(PlayPiecesTest, SnowballPoolIsMadeParkedAndInactive) {
   CreateSnowballPool();
-  EXPECT_EQ(drawer.slotFile[kSnowballTexture], "Textures/snowball.jpg");
+  EXPECT_EQ(drawer.textures[kSnowballTexture], "Textures/snowball.jpg");
   for (const Projectile& p : SnowballPool) {
     ASSERT_NE(p.entity, nullptr);
     EXPECT_EQ(p.active, 0);
@@ -101,7 +101,7 @@ TEST_F(PlayPiecesTest, ThrownSnowballFliesThenParksAfterFiveSeconds) {
 
 TEST_F(PlayPiecesTest, RocketsStayParkedAndAreNeverDrawn) {
   CreateRocketPool();
-  EXPECT_EQ(drawer.slotFile[kRocketTexture], "Textures/rocket.bmp");
+  EXPECT_EQ(drawer.textures[kRocketTexture], "Textures/rocket.bmp");
   // Without the rocket model no rocket entity is made, and every pass skips them.
   UpdateRockets(0.05f);
   DrawProjectiles();
@@ -151,7 +151,7 @@ class SnowTest : public PlayPiecesTest {
 TEST_F(SnowTest, DefaultsAddOneBatchPerTickUpToAThousand) {
   CreateSnow();
   ASSERT_NE(CurrentSnow, nullptr);
-  EXPECT_EQ(drawer.slotFile[700], "Particles/snowflake.bmp");
+  EXPECT_EQ(drawer.textures[700], "Particles/snowflake.bmp");
   int previous = 0;
   for (int tick = 0; tick < 400; ++tick) {
     CurrentSnow->Update(0.05f);
