@@ -2,7 +2,9 @@
 // blending, failures part-way, texture ownership and the shadow pass's states.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EntityD3D.h"
@@ -54,6 +56,34 @@ class SceneDrawing : public ::testing::Test {
     }
     return out;
   }
+  // The blend states in force at each DrawPrimitive: enable, source, destination.
+  std::vector<std::vector<DWORD>> BlendAtDraws() {
+    std::vector<std::vector<DWORD>> out;
+    DWORD enable = 0xFFFFFFFF, src = 0xFFFFFFFF, dest = 0xFFFFFFFF;
+    for (const d3d9rec::Call& c : rec.Calls()) {
+      if (c.method == "SetRenderState" && c.args.size() >= 2) {
+        const DWORD value = static_cast<DWORD>(c.args[1]);
+        if (c.args[0] == D3DRS_ALPHABLENDENABLE) enable = value;
+        if (c.args[0] == D3DRS_SRCBLEND) src = value;
+        if (c.args[0] == D3DRS_DESTBLEND) dest = value;
+      }
+      if (c.method == "DrawPrimitive") out.push_back({enable, src, dest});
+    }
+    return out;
+  }
+  // The texture coordinates of every vertex drawn, in order.
+  std::vector<std::pair<float, float>> DrawnUvs() {
+    std::vector<std::pair<float, float>> out;
+    for (const d3d9rec::Call& c : rec.Calls()) {
+      if (c.method != "DrawPrimitive") continue;
+      for (size_t at = 0; at + sizeof(SceneVertex) <= c.vertices.size(); at += sizeof(SceneVertex)) {
+        SceneVertex v;
+        std::memcpy(&v, &c.vertices[at], sizeof v);
+        out.push_back({v.u, v.v});
+      }
+    }
+    return out;
+  }
   DWORD StateAtDraw(D3DRENDERSTATETYPE state, const char* draw) {
     // The value last set before the first call of draw.
     DWORD value = 0xFFFFFFFF;
@@ -73,9 +103,14 @@ class SceneDrawing : public ::testing::Test {
 TEST_F(SceneDrawing, TransGroupsComeLastWithAdditiveBlending) {
   EntityD3D* e = Mesh({"trans", "body", "Trans"});
   rec.ClearLog();
+  renderer.SetBlending(false);
   ASSERT_TRUE(e->DrawWithTransparency());
-  // Only the exact name is the blended group: body and Trans first.
+  // Only the exact name is the blended group: body and Trans first, unblended;
+  // then trans, source alpha added onto the destination.
   EXPECT_EQ(DrawnGroups(), (std::vector<float>{0.2f, 0.3f, 0.1f}));
+  const std::vector<DWORD> off{FALSE, 0xFFFFFFFF, 0xFFFFFFFF};
+  const std::vector<DWORD> additive{TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+  EXPECT_EQ(BlendAtDraws(), (std::vector<std::vector<DWORD>>{off, off, additive}));
   EXPECT_FALSE(renderer.GetBlending());
   rec.ClearLog();
   ASSERT_TRUE(e->Draw());
@@ -97,6 +132,42 @@ TEST_F(SceneDrawing, AFailingDrawStopsAndRestoresTheBlending) {
   rec.FailCall("DrawPrimitive", 1);
   EXPECT_FALSE(e->Draw());
   EXPECT_EQ(rec.Count("DrawPrimitive"), 1u);
+}
+
+// The texture-coordinate table (an MD2 model's) gives the drawn corners their
+// (u, v) through the groups' per-corner indices; an index outside the table
+// keeps the vertex's own pair, and a group without indices ignores the table.
+TEST_F(SceneDrawing, TexCoordTableGivesTheDrawnCorners) {
+  struct Case {
+    const char* name;
+    std::vector<float> table;  // (u, v) pairs
+    std::vector<int> uvIndices;  // per corner; empty: AddMeshTriangles
+    std::vector<std::pair<float, float>> drawn;
+  };
+  const Case cases[] = {
+      {"indices pick pairs", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {2, 0, 1}, {{0.5f, 0.6f}, {0.1f, 0.2f}, {0.3f, 0.4f}}},
+      {"out of the table", {0.1f, 0.2f}, {0, 1, -1}, {{0.1f, 0.2f}, {9, 8}, {9, 8}}},
+      {"no indices", {0.1f, 0.2f, 0.3f, 0.4f}, {}, {{9, 8}, {9, 8}, {9, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SceneVertex> v(4);
+    const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 4; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = 9, v[i].v = 8;
+    EntityD3D* e = static_cast<EntityD3D*>(scene->CreateMesh(4, v.data()));
+    entities.push_back(e);
+    const int tri[3] = {0, 1, 2};
+    if (c.uvIndices.empty())
+      ASSERT_TRUE(scene->AddMeshTriangles(e, "skin", 1, tri));
+    else
+      ASSERT_TRUE(scene->AddMeshTrianglesWithTexCoords(e, "skin", 1, tri, c.uvIndices.data()));
+    e->SetTexCoords(static_cast<int>(c.table.size() / 2), c.table.data());
+    ASSERT_TRUE(scene->FinishMeshAsConvexHull(e));
+    e->ResetTransform();
+    rec.ClearLog();
+    ASSERT_TRUE(e->Draw());
+    EXPECT_EQ(DrawnUvs(), c.drawn);
+  }
 }
 
 TEST_F(SceneDrawing, GroupTexturesAreOwnedAndReplaced) {
