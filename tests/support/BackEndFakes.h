@@ -216,11 +216,13 @@ public:
     bool Draw() override {
         ++draws;
         drawnAt.push_back(Position);
+        drawnAngles.push_back(Angles);
         return drawResult;
     }
     bool DrawWithTransparency() override {
         ++transparentDraws;
         drawnAt.push_back(Position);
+        drawnAngles.push_back(Angles);
         return drawResult;
     }
     void ResetTransform() override { ++resets; }
@@ -272,7 +274,7 @@ public:
 
     int index_;
     int draws = 0, transparentDraws = 0, resets = 0, scales = 0, upVectors = 0;
-    std::vector<Vec3> drawnAt;
+    std::vector<Vec3> drawnAt, drawnAngles;  // Position and Angles at each draw
     bool drawResult = true;
     std::vector<std::pair<std::string, std::pair<int, int>>> animations;
     std::vector<std::string> played;

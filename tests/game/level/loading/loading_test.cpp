@@ -135,6 +135,32 @@ TEST_F(Loading, HeroAndCameraStartWhereTheLevelSays) {
     EXPECT_EQ(fakes.scene.ellipsoids.front().y, 0.05f);
 }
 
+// Step 38 leaves the scene's next primitive colour red; step 50 puts the hero back on its start, at rest, wherever step
+// 49's settling physics step left it.
+TEST_F(Loading, ColourOfStep38AndTheHeroStoppedAtStep50) {
+    fakes.scene.onStep = [](float) {
+        FakeEntity* body = Fake(HeroObject->body);
+        body->velocity = Vec3{3, -4, 5};
+        body->Position = Vec3{9, 9, 9};
+    };
+    uint32_t before38 = 0, after38 = 0;
+    for (int step = 0; step <= 50; ++step) {
+        if (step == 38) before38 = fakes.scene.Color;
+        EXPECT_EQ(LoadLevelStep(kLevel, kMusic), step == 50) << step;
+        if (step == 38) after38 = fakes.scene.Color;
+    }
+    EXPECT_NE(before38, 0xFFFF0000u);
+    EXPECT_EQ(after38, 0xFFFF0000u);
+    ASSERT_EQ(fakes.scene.steps.size(), 1u);
+    const FakeEntity* body = Fake(HeroObject->body);
+    EXPECT_EQ(body->velocity.x, 0.0f);
+    EXPECT_EQ(body->velocity.y, 0.0f);
+    EXPECT_EQ(body->velocity.z, 0.0f);
+    EXPECT_FLOAT_EQ(body->Position.x, 1.0f);
+    EXPECT_FLOAT_EQ(body->Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(body->Position.z, 3.0f);
+}
+
 TEST_F(Loading, ContactWatchesOfTheLevel) {
     LoadAll();
     EXPECT_EQ(fakes.scene.WatchCount(983), 3);  // every banana of both banana groups
