@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/save/SaveFile.h"
@@ -18,6 +19,8 @@
 #include "game/shell/RendererLoader.h"
 #include "BackEndFakes.h"
 #include "platform/dinput8/dinput.h"
+#include "platform/fmodex/audio_fixtures.h"
+#include "game/play/PlayFrame.h"
 
 namespace {
 
@@ -180,6 +183,59 @@ TEST_F(ScreensTest, TitleEscapeAndLostInput) {
   input.pollResult = false;
   input.acquireResult = false;
   EXPECT_EQ(title.HandleInput(0, 0, 0, 0, 1024, 768), 10);
+}
+
+// The menu sound on OpenAL's null device: a mouse path over the title and the
+// level select, and at each step whether the menu sound was played.
+TEST_F(ScreensTest, MenuSoundMarksEachNewlyHoveredEntry) {
+  audiotest::Tone tone;
+  tone.seconds = 0.05;
+  std::filesystem::create_directories("Sounds");
+  ASSERT_TRUE(audiotest::WriteWav("Sounds/menu.wav", tone));
+  FillSoundNames();
+  ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+  struct Step {
+    const char* where;
+    double fx, fy;
+    bool sound;
+  };
+  auto walk = [&](auto& screen, const std::vector<Step>& path) {
+    for (const Step& st : path) {
+      SCOPED_TRACE(st.where);
+      MenuSoundChannel = nullptr;  // set again by the next play
+      screen.HandleInput(At(st.fx, 1024), At(st.fy, 768), 0, 0, 1024, 768);
+      EXPECT_EQ(MenuSoundChannel != nullptr, st.sound);
+    }
+  };
+  {
+    TitleScreen title;
+    walk(title, {{"first entry", 0.75, 0.95, false},
+                 {"second entry", 0.9, 0.95, true},
+                 {"still the second entry", 0.91, 0.95, false},
+                 {"back to the first", 0.75, 0.95, false},
+                 {"the second again", 0.9, 0.95, true},
+                 {"away", 0.5, 0.5, false},
+                 {"exit", 0.05, 0.95, true},
+                 {"still the exit", 0.06, 0.95, false},
+                 {"away again", 0.5, 0.5, false},
+                 {"the exit again", 0.05, 0.95, true}});
+  }
+  {
+    LevelCompleted[0] = 1;
+    LevelSelectScreen screen;
+    walk(screen, {{"level 1", 0.11, 0.26, true},
+                  {"still level 1", 0.12, 0.26, false},
+                  {"level 2", 0.17, 0.26, true},
+                  {"nothing", 0.5, 0.5, false},
+                  {"level 2 again", 0.17, 0.26, true},
+                  {"back button", 0.05, 0.95, true}});
+    // Selecting nothing is silent.
+    MenuSoundChannel = nullptr;
+    EXPECT_TRUE(screen.Select(0));
+    EXPECT_EQ(MenuSoundChannel, nullptr);
+  }
+  MenuSoundChannel = nullptr;
+  SoundSystem::Instance()->Shutdown();
 }
 
 // ---------------------------------------------------------------- level select
