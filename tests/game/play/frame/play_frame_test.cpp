@@ -2,11 +2,13 @@
 // clock and scripted input: the order of a tick, the pause menu, the time
 // limit, the exit, the hidden combination and the HUD.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "PlayTestSupport.h"
+#include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/level/LevelFile.h"
@@ -20,6 +22,7 @@
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
 #include "platform/dinput8/dinput.h"
+#include "platform/fmodex/audio_fixtures.h"
 
 namespace {
 
@@ -62,6 +65,39 @@ struct Frame : ::testing::Test {
     }
     size_t Steps() const { return fakes.scene.steps.size(); }
 };
+
+// The warning beep on OpenAL's null device: in the last TimeBarely seconds,
+// once on the tick whose pass crosses a whole second of play time.
+TEST_F(Frame, TheTimeWarningBeepsAsEachLastSecondBegins) {
+    audiotest::TempDir dir;
+    audiotest::Tone tone;
+    tone.seconds = 0.05;
+    const std::string beep = dir.File("menu.wav");
+    ASSERT_TRUE(audiotest::WriteWav(beep, tone));
+    FillSoundNames();
+    std::snprintf(SoundNames[SoundMenu], kSoundNameLength, "%s", beep.c_str());
+    ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+    struct Case {
+        float played;
+        float elapsed;  // the pass's length
+        bool beeps;
+    } cases[] = {
+        {890.98f, 0.05f, true},   // 9.02 s left, the pass crosses 891
+        {890.50f, 0.05f, false},  // no whole second crossed
+        {884.98f, 0.05f, false},  // 15.02 s left: not yet
+        {885.00f, 1.50f, true},   // a long pass crosses 886
+        {899.96f, 0.05f, true},   // the last second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.played);
+        PlayTime = c.played;
+        MenuSoundChannel = nullptr;
+        Pass(true, false, c.elapsed);
+        EXPECT_EQ(MenuSoundChannel != nullptr, c.beeps);
+    }
+    MenuSoundChannel = nullptr;
+    SoundSystem::Instance()->Shutdown();
+}
 
 TEST_F(Frame, ATickRunsItsStagesInOrder) {
     // A snowball at the end of its flight, and a banana the physics step
