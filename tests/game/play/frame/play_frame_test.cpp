@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include <fmod.hpp>
 #include <gtest/gtest.h>
 
 #include "PlayTestSupport.h"
@@ -15,6 +16,7 @@
 #include "game/level/LevelLoading.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/Contacts.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/PlayCalls.h"
@@ -64,19 +66,22 @@ struct Frame : ::testing::Test {
         return RunPlayPass(t, needBananas);
     }
     size_t Steps() const { return fakes.scene.steps.size(); }
+    // The sound system on OpenAL's null device, every effect a short tone.
+    void StartSound() {
+        audiotest::Tone tone;
+        tone.seconds = 0.05;
+        const std::string file = soundDir.File("tone.wav");
+        ASSERT_TRUE(audiotest::WriteWav(file, tone));
+        for (auto& name : SoundNames) std::snprintf(name, kSoundNameLength, "%s", file.c_str());
+        ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+    }
+    audiotest::TempDir soundDir;
 };
 
 // The warning beep on OpenAL's null device: in the last TimeBarely seconds,
 // once on the tick whose pass crosses a whole second of play time.
 TEST_F(Frame, TheTimeWarningBeepsAsEachLastSecondBegins) {
-    audiotest::TempDir dir;
-    audiotest::Tone tone;
-    tone.seconds = 0.05;
-    const std::string beep = dir.File("menu.wav");
-    ASSERT_TRUE(audiotest::WriteWav(beep, tone));
-    FillSoundNames();
-    std::snprintf(SoundNames[SoundMenu], kSoundNameLength, "%s", beep.c_str());
-    ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+    StartSound();
     struct Case {
         float played;
         float elapsed;  // the pass's length
@@ -96,6 +101,36 @@ TEST_F(Frame, TheTimeWarningBeepsAsEachLastSecondBegins) {
         EXPECT_EQ(MenuSoundChannel != nullptr, c.beeps);
     }
     MenuSoundChannel = nullptr;
+    SoundSystem::Instance()->Shutdown();
+}
+
+// The banana's sound plays where the listener is: on the hero, as the tick
+// that took the banana left it.
+TEST_F(Frame, TheBananaSoundPlaysAtTheListener) {
+    StartSound();
+    ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
+    ContactRecord touch{};
+    touch.indexA = HeroObject->body->GetIndex();
+    touch.indexB = bananas->objects[0]->mesh->GetIndex();
+    fakes.scene.records[983] = touch;
+    BananaTotal = 2;
+    fakes.scene.onStep = [&](float) {
+        world.HeroBody()->Position = Vec3{4, 2, -6};
+        world.HeroBody()->velocity = Vec3{1, 0, 2};
+        fakes.scene.contacts.insert(983);
+    };
+    BananaChannel = nullptr;
+    ASSERT_TRUE(Pass(true, false));
+    ASSERT_EQ(CurrentHero->bananas, 1u);
+    ASSERT_NE(BananaChannel, nullptr);
+    FMOD_VECTOR pos{}, vel{};
+    ASSERT_EQ(BananaChannel->get3DAttributes(&pos, &vel), FMOD_OK);
+    EXPECT_NEAR(pos.x, 4, 1e-5f);
+    EXPECT_NEAR(pos.y, 2, 1e-5f);
+    EXPECT_NEAR(pos.z, -6, 1e-5f);
+    EXPECT_NEAR(vel.x, 1, 1e-5f);
+    EXPECT_NEAR(vel.z, 2, 1e-5f);
+    BananaChannel = nullptr;
     SoundSystem::Instance()->Shutdown();
 }
 
