@@ -179,28 +179,11 @@ TEST_F(FontSetTest, TextAtAPositionLiesInItsCellInTheFontSetColour) {
 
 TEST_F(FontSetTest, WordBreakBoxBreaksLinesAsDrawTextDoes) {
     const std::string text = "Collect every banana before time runs out";
-    const int box = Width("Collect every") + 3;
-    // The lines DT_WORDBREAK makes: greedy, breaking before the word that crosses the edge.
-    std::vector<std::string> lines;
-    std::string line, word;
-    std::vector<std::string> words;
-    for (size_t i = 0, j; i < text.size(); i = j + 1) {
-        j = text.find(' ', i);
-        if (j == std::string::npos) j = text.size();
-        words.push_back(text.substr(i, j - i));
-    }
-    for (const std::string& w : words) {
-        std::string candidate = line.empty() ? w : line + " " + w;
-        if (!line.empty() && Width(candidate) > box) {
-            lines.push_back(line);
-            line = w;
-        } else {
-            line = candidate;
-        }
-    }
-    lines.push_back(line);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Collect every");
+    // The game's font in a box 166 pixels wide: "Collect every" is 163 wide,
+    // "banana before" does not fit, nor "before time runs".
+    const int box = 166;
+    ASSERT_EQ(Width("Collect every"), 163) << "not the font these lines were set for";
+    const std::vector<std::string> lines = {"Collect every", "banana", "before time", "runs out"};
 
     // The box is only 10 high: the text runs below it (no clipping).
     bool drawn = false;
