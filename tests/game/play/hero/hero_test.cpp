@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "PlayTestSupport.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelFile.h"
@@ -351,11 +353,51 @@ TEST_F(OnFoot, HiddenCombinationCompletesTheLevel) {
     EXPECT_EQ(CurrentHero->bananas, 0u);
 }
 
+// Each key of the hidden combination alone does what no key does.
 TEST_F(OnFoot, HiddenKeysAreUsedByNoOtherControl) {
-    const int others[] = {DIK_ESCAPE, DIK_Q, DIK_W, DIK_RETURN, DIK_A, DIK_S, DIK_D, DIK_SPACE, DIK_LEFT, DIK_RIGHT};
+    struct Outcome {
+        int32_t next;
+        int32_t state;
+        float heading;
+        Vec3 force;
+        size_t animations;
+        int snowballs;
+        uint32_t bananas;
+    };
+    auto tickWith = [&](std::set<int> keys) {
+        Stand();
+        CurrentHero->heading = 0.3f;
+        CurrentHero->bananas = 0;
+        world.HeroBody()->force = Vec3{0, 0, 0};
+        world.HeroMesh()->played.clear();
+        HeroMotion.throwTimer = LevelParams.Brakka.SnowDelay;
+        fakes.input.keys = keys;
+        Outcome o{};
+        o.next = Tick();
+        o.state = CurrentHero->state;
+        o.heading = CurrentHero->heading;
+        o.force = world.HeroBody()->force;
+        o.animations = world.HeroMesh()->played.size();
+        for (const Projectile& p : SnowballPool) o.snowballs += p.active;
+        o.bananas = CurrentHero->bananas;
+        return o;
+    };
+    const Outcome idle = tickWith({});
     for (int key : HiddenComboKeys) {
-        for (int other : others) EXPECT_NE(key, other);
+        SCOPED_TRACE(key);
+        const Outcome o = tickWith({key});
+        EXPECT_EQ(o.next, idle.next);
+        EXPECT_EQ(o.state, idle.state);
+        EXPECT_EQ(o.heading, idle.heading);
+        EXPECT_EQ(o.force.x, idle.force.x);
+        EXPECT_EQ(o.force.y, idle.force.y);
+        EXPECT_EQ(o.force.z, idle.force.z);
+        EXPECT_EQ(o.animations, idle.animations);
+        EXPECT_EQ(o.snowballs, idle.snowballs);
+        EXPECT_EQ(o.bananas, idle.bananas);
     }
+    // The same tick with a control key held does differ.
+    EXPECT_NE(tickWith({DIK_W}).force.z, idle.force.z);
 }
 
 TEST_F(OnFoot, EndHeroTickStepsOnceAndGrowsTheHitTimerToItsLimit) {
