@@ -212,8 +212,21 @@ TEST_F(DevicePixels, FramesPresentToTheWindow) {
         ASSERT_TRUE(renderer.EndScene());
         EXPECT_TRUE(renderer.Present());
     }
-    EXPECT_TRUE(renderer.HandleLostDevice());  // a GL device is never lost
+    // A GL device is never lost: the fonts are told so and come back at
+    // once, and text keeps drawing.
+    ASSERT_EQ(renderer.CreateFontSet(), 1);
+    FontSet* fonts = renderer.FontSetObject;
+    ASSERT_TRUE(fonts->CreateStyledFont(14, 24, true, false, "Verdana", 0));
+    EXPECT_TRUE(renderer.HandleLostDevice());
+    ASSERT_TRUE(renderer.Clear(true, true, true, 0xFF000000));
     ASSERT_TRUE(renderer.BeginScene());
+    fonts->SetColor(0xFFFFFFFF);
+    EXPECT_TRUE(fonts->DrawTextAt(10, 10, "WWWW", 0));
+    int ink = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 120; ++x) ink += Pixel(x, y) != 0xFF000000u;
+    EXPECT_GT(ink, 50);
+    renderer.DestroyFontSet();
 }
 
 }  // namespace
