@@ -87,6 +87,18 @@ TEST_F(DevicePixels, SpriteCoversExactlyItsRectangle) {
     ASSERT_TRUE(drawer->DrawSpriteAt2D(300, 300, 64, 64, 2));
     ExpectRect(300, 300, 364, 330, 0xFFFF0000);
     ExpectRect(300, 334, 364, 364, 0xFF00FF00);
+    // A 6 x 6 image goes unscaled into the corner of its 8 x 8 texture: its
+    // three red and three green columns take 24 pixels each of the 64, where a
+    // filtered load would stretch them to 32 each.
+    std::vector<uint32_t> columns(36);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) columns[y * 6 + x] = x < 3 ? 0xFF0000 : 0x00FF00;
+    std::string odd = WriteImage("odd.bmp", 6, 6, columns);
+    ASSERT_TRUE(drawer->LoadTextureKeyedUnfiltered(odd.c_str(), 0x123456, 4));
+    ASSERT_TRUE(drawer->DrawSpriteAt2D(500, 300, 64, 64, 4));
+    ExpectRect(501, 301, 523, 347, 0xFFFF0000);
+    ExpectRect(525, 301, 547, 347, 0xFF00FF00);
+    EXPECT_NE(Pixel(556, 320), 0xFF00FF00u);  // beyond the image
 }
 
 TEST_F(DevicePixels, ColourKeyMakesItsPixelsTransparent) {
