@@ -191,6 +191,21 @@ TEST_F(SceneDrawing, GroupTexturesAreOwnedAndReplaced) {
   scene->DestroyEntity(e);
   entities.clear();
   EXPECT_EQ(rec.LiveTextures(), before);
+
+  // The same for a level mesh's groups.
+  std::vector<SceneVertex> v(3);
+  for (int i = 0; i < 3; ++i) v[i].x = static_cast<float>(i == 1), v[i].y = 0, v[i].z = static_cast<float>(i == 2), v[i].u = v[i].v = 0;
+  LevelMesh* m = scene->CreateLevelMesh(3, v.data(), Vec3{0, 0, 0}, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+  const int tri[3] = {0, 1, 2};
+  ASSERT_TRUE(scene->AddLevelMeshTriangles(m, "floor", 1, tri));
+  ASSERT_TRUE(m->SetGroupTexture("floor", file.c_str(), 0));
+  ASSERT_TRUE(m->SetGroupTexture("floor", file.c_str(), 0));
+  EXPECT_EQ(rec.LiveTextures(), before + 1);
+  EXPECT_FALSE(m->SetGroupTexture("none", file.c_str(), 0));
+  EXPECT_FALSE(m->SetGroupTexture("floor", dir.Path("missing.bmp").c_str(), 0));
+  EXPECT_EQ(rec.LiveTextures(), before + 1);
+  scene->DestroyLevelMesh(m);
+  EXPECT_EQ(rec.LiveTextures(), before);
 }
 
 TEST_F(SceneDrawing, ShadowQuadIsDrawnWithoutTheDepthTestAndStatesComeBack) {
@@ -215,15 +230,23 @@ TEST_F(SceneDrawing, ShadowQuadIsDrawnWithoutTheDepthTestAndStatesComeBack) {
   rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
   EXPECT_EQ(stencil, 0u);
 
-  // A refused begin of scene still puts every state back.
-  box->BuildShadowVolume(0.3f, -1, 0.2f);
-  rec.FailCall("BeginScene");
-  scene->DrawShadows();
-  EXPECT_TRUE(renderer.GetDepthTest());
-  EXPECT_TRUE(renderer.GetLighting());
-  EXPECT_EQ(renderer.GetShadeMode(), 1);
-  rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
-  EXPECT_EQ(stencil, 0u);
+  // A refused begin or end of scene still puts every state back.
+  for (const char* refused : {"BeginScene", "EndScene"}) {
+    SCOPED_TRACE(refused);
+    box->BuildShadowVolume(0.3f, -1, 0.2f);
+    renderer.SetCullMode(2);
+    rec.FailCall(refused);
+    scene->DrawShadows();
+    EXPECT_TRUE(renderer.GetDepthTest());
+    EXPECT_TRUE(renderer.GetLighting());
+    EXPECT_EQ(renderer.GetShadeMode(), 1);
+    EXPECT_EQ(renderer.GetCullMode(), 2);
+    DWORD zwrite = 0;
+    rec.LastDevice()->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+    rec.LastDevice()->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
+    EXPECT_EQ(stencil, 0u);
+    EXPECT_EQ(zwrite, 1u);
+  }
 }
 
 TEST_F(SceneDrawing, LevelMeshSkipsEmptyAndCulledGroups) {
@@ -245,6 +268,25 @@ TEST_F(SceneDrawing, LevelMeshSkipsEmptyAndCulledGroups) {
   rec.ClearLog();
   EXPECT_TRUE(m->Draw());
   EXPECT_EQ(rec.Count("DrawPrimitive"), 1u);
+  scene->DestroyLevelMesh(m);
+
+  // The first group is culled triangle by triangle: one corner near enough
+  // keeps a triangle. Group 1 is never culled.
+  std::vector<SceneVertex> w(7);
+  const float q[7][3] = {{0, 0, 9000}, {1, 0, 9000}, {0, 1, 9000}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 9000}};
+  for (int i = 0; i < 7; ++i) w[i].x = q[i][0], w[i].y = q[i][1], w[i].z = q[i][2], w[i].u = w[i].v = 0;
+  m = scene->CreateLevelMesh(7, w.data(), Vec3{0, 0, 0}, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+  const int first[9] = {0, 1, 2, 0, 1, 3, 3, 4, 5};  // far, one corner near, near
+  const int second[3] = {0, 1, 6};                    // far
+  scene->AddLevelMeshTriangles(m, "first", 3, first);
+  scene->AddLevelMeshTriangles(m, "second", 1, second);
+  ASSERT_TRUE(scene->BuildLevelMeshCollision(m, false));
+  rec.ClearLog();
+  EXPECT_TRUE(m->Draw());
+  std::vector<size_t> drawnTriangles;
+  for (const d3d9rec::Call& c : rec.Calls())
+    if (c.method == "DrawPrimitive") drawnTriangles.push_back(c.vertices.size() / (3 * sizeof(SceneVertex)));
+  EXPECT_EQ(drawnTriangles, (std::vector<size_t>{2, 1}));
   scene->DestroyLevelMesh(m);
 }
 
