@@ -175,6 +175,12 @@ TEST_F(SceneWorld, MeshGroupsAppendWithAnOffset) {
 }
 
 TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {
+  // Made while there is room, finished once there is none.
+  std::vector<SceneVertex> v(4);
+  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 4; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = v[i].v = 0;
+  EntityD3D* late = Keep(scene->CreateMesh(4, v.data()));
+  ASSERT_NE(late, nullptr);
   // Bodies without vertices keep this cheap.
   for (int i = 0; i < kMaxEntities; ++i) {
     Entity* e = scene->CreateMesh(0, nullptr);
@@ -186,6 +192,10 @@ TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {
   EXPECT_EQ(scene->CreateEllipsoid(1, 1, 1), nullptr);
   EXPECT_EQ(scene->CreateSphere(1), nullptr);
   EXPECT_EQ(scene->CreateMesh(0, nullptr), nullptr);
+  EXPECT_FALSE(scene->FinishMeshAsEllipsoid(late, 1, 1, 1));
+  EXPECT_FALSE(scene->FinishMeshAsConvexHull(late));
+  EXPECT_FALSE(late->finished);
+  EXPECT_EQ(late->body, nullptr);
   EXPECT_EQ(scene->EntityCount(), kMaxEntities);
 }
 
