@@ -114,6 +114,20 @@ TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
         ASSERT_TRUE(rig.input->Poll());
         EXPECT_EQ(rig.input->MouseDeltaX, 0);
         EXPECT_EQ(rig.input->MouseX, 4);
+
+        // The keyboard reads and the mouse does not: the poll fails and the
+        // mouse members stay.
+        const bool right = rig.input->IsButtonDown(1);
+        testsupport::PushMouseMotion(7, 7);
+        testsupport::PushMouseButton(SDL_BUTTON_RIGHT, !right);
+        static_cast<InputDeviceD3D*>(rig.input)->mouse->Unacquire();
+        EXPECT_FALSE(rig.input->Poll());
+        EXPECT_EQ(rig.input->MouseX, 4);
+        EXPECT_EQ(rig.input->MouseY, 3);
+        EXPECT_EQ(rig.input->MouseDeltaX, 0);
+        EXPECT_EQ(rig.input->IsButtonDown(1), right);
+        EXPECT_TRUE(rig.input->Acquire());
+        EXPECT_TRUE(rig.input->Poll());
     }
     DestroyWindow(window);
 }
