@@ -66,6 +66,16 @@ struct Frame : ::testing::Test {
         return RunPlayPass(t, needBananas);
     }
     size_t Steps() const { return fakes.scene.steps.size(); }
+    // A banana group of one, and the record of the hero touching it (the
+    // contact flag is the test's to set).
+    ObjectGroup* BananaTheHeroTouches() {
+        ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
+        ContactRecord touch{};
+        touch.indexA = HeroObject->body->GetIndex();
+        touch.indexB = bananas->objects[0]->mesh->GetIndex();
+        fakes.scene.records[983] = touch;
+        return bananas;
+    }
     // The sound system on OpenAL's null device, every effect a short tone.
     void StartSound() {
         audiotest::Tone tone;
@@ -108,11 +118,7 @@ TEST_F(Frame, TheTimeWarningBeepsAsEachLastSecondBegins) {
 // that took the banana left it.
 TEST_F(Frame, TheBananaSoundPlaysAtTheListener) {
     StartSound();
-    ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
-    ContactRecord touch{};
-    touch.indexA = HeroObject->body->GetIndex();
-    touch.indexB = bananas->objects[0]->mesh->GetIndex();
-    fakes.scene.records[983] = touch;
+    BananaTheHeroTouches();
     BananaTotal = 2;
     fakes.scene.onStep = [&](float) {
         world.HeroBody()->Position = Vec3{4, 2, -6};
@@ -142,11 +148,7 @@ TEST_F(Frame, ATickRunsItsStagesInOrder) {
     ball.entity = fakes.scene.Make();
     ball.active = 1;
     ball.life = 0.05f;
-    ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
-    ContactRecord touch{};
-    touch.indexA = HeroObject->body->GetIndex();
-    touch.indexB = bananas->objects[0]->mesh->GetIndex();
-    fakes.scene.records[983] = touch;
+    ObjectGroup* bananas = BananaTheHeroTouches();
     BananaTotal = 1;
     fakes.scene.onStep = [&](float) {
         PassLog().push_back(ball.active ? "Step, ball in flight" : "Step");
