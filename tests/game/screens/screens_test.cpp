@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "BackEndFakes.h"
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
+#include "game/play/PlayFrame.h"
 #include "game/save/SaveFile.h"
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/LevelSelectScreen.h"
@@ -17,13 +19,10 @@
 #include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
-#include "BackEndFakes.h"
 #include "platform/dinput8/dinput.h"
 #include "platform/fmodex/audio_fixtures.h"
-#include "game/play/PlayFrame.h"
 
 namespace {
-
 
 class ScreensTest : public ::testing::Test {
  protected:

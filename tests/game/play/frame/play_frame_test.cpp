@@ -28,7 +28,6 @@
 
 namespace {
 
-
 struct Frame : ::testing::Test {
     FakeBackEndScope fakes;
     PlayWorld world{fakes};
