@@ -224,12 +224,18 @@ TEST_F(DevicePixels, FramesPresentToTheWindow) {
         ASSERT_TRUE(renderer.EndScene());
         EXPECT_TRUE(renderer.Present());
     }
-    // A GL device is never lost: the fonts are told so and come back at
-    // once, and text keeps drawing.
+    // A GL device is never lost: the kept texture filter goes back on the
+    // device, the fonts are told so and come back at once, and text keeps
+    // drawing.
+    ASSERT_TRUE(renderer.SetTextureFilter(3));
+    renderer.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     ASSERT_EQ(renderer.CreateFontSet(), 1);
     FontSet* fonts = renderer.FontSetObject;
     ASSERT_TRUE(fonts->CreateStyledFont(14, 24, true, false, "Verdana", 0));
     EXPECT_TRUE(renderer.HandleLostDevice());
+    DWORD minFilter = 0;
+    renderer.device->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+    EXPECT_EQ(minFilter, static_cast<DWORD>(D3DTEXF_LINEAR));
     ASSERT_TRUE(renderer.Clear(true, true, true, 0xFF000000));
     ASSERT_TRUE(renderer.BeginScene());
     fonts->SetColor(0xFFFFFFFF);
