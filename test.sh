@@ -7,7 +7,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export BUILD_DIR=${BUILD_DIR:-$here/build}
-"$here/scripts/setup.sh"
+# Every test and benchmark is built. The options are given on every run, so
+# that a build folder configured by play.sh (game only) gets its tests back.
+BRAKKA_BUILD_OPTIONS="-DBRAKKA_TESTS=ON -DBRAKKA_BENCH=ON" "$here/scripts/setup.sh"
 
 # Every unit and integration test sets SDL's offscreen driver itself; the
 # tests of the real window start their own X server.

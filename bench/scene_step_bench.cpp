@@ -61,7 +61,7 @@ void FloorMesh(std::vector<float>* xyz, std::vector<int>* tris) {
 struct SceneBoxes {
   std::unique_ptr<RendererD3D> renderer{new RendererD3D(nullptr)};
   Renderer* owner = renderer.get();
-  SceneD3D* scene = new SceneD3D();
+  SceneD3D* scene = new SceneD3D(renderer.get());
   LevelMesh* floor = nullptr;
   std::vector<Entity*> boxes;
 
@@ -211,7 +211,7 @@ float TableZ(int i) { return (i / 400) * 3.0f - 375; }
 struct SceneTable {
   std::unique_ptr<RendererD3D> renderer{new RendererD3D(nullptr)};
   Renderer* owner = renderer.get();
-  SceneD3D* scene = new SceneD3D();
+  SceneD3D* scene = new SceneD3D(renderer.get());
   std::vector<Entity*> entities;
 
   SceneTable() {

@@ -324,9 +324,17 @@ std::vector<uint8_t> Image::EncodeJpg(int quality) const {
 }
 
 std::vector<uint8_t> Image::EncodeBmp() const {
+    // An opaque picture is written as 24-bit; one with any alpha below 255 as
+    // 32-bit with an alpha mask, so that its alpha reaches the game.
     std::vector<uint8_t> out;
-    std::vector<uint8_t> rgb = Rgb(px_);
-    stbi_write_bmp_to_func(AppendBytes, &out, w_, h_, 3, rgb.data());
+    bool opaque = true;
+    for (size_t i = 3; i < px_.size() && opaque; i += 4) opaque = px_[i] == 255;
+    if (opaque) {
+        std::vector<uint8_t> rgb = Rgb(px_);
+        stbi_write_bmp_to_func(AppendBytes, &out, w_, h_, 3, rgb.data());
+    } else {
+        stbi_write_bmp_to_func(AppendBytes, &out, w_, h_, 4, px_.data());
+    }
     return out;
 }
 

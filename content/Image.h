@@ -53,7 +53,8 @@ public:
     Image Resized(int w, int h) const;
     Image Cropped(int x, int y, int w, int h) const;
 
-    // Encoders. JPEG and BMP drop the alpha; BMP is written as 24-bit.
+    // Encoders. JPEG drops the alpha; PNG and BMP keep it when any pixel is
+    // not opaque (BMP then 32-bit with an alpha mask, else 24-bit).
     std::vector<uint8_t> EncodePng() const;
     std::vector<uint8_t> EncodeJpg(int quality = 90) const;
     std::vector<uint8_t> EncodeBmp() const;

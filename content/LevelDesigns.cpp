@@ -28,7 +28,7 @@ struct LevelPlan {
     std::vector<P2> route;  // waypoints from the start to the exit
     bool hasCar = false;
     P2 car{0, 0};
-    int bananas = 10, jumpBananas = 1;
+    int bananas = 10;
     int pines = 30, spruces = 10, rocks = 8, boulders = 3, snowmen = 2, igloos = 1, crates = 4;
     std::vector<P2> blueBots, redBots, spiders, grimVorlaks;
     uint64_t seed = 1;
@@ -139,7 +139,7 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
     goal.objects.push_back({models::kGoal, {1, 1, 1}, {0, exitHeading, 0}, {exit.x, exitGround - 0.5f, exit.z}, kStatic});
     layout.Occupy(exit.x, exit.z, 12);
 
-    // Bananas spread along the route, a few of them high enough to need a jump.
+    // Bananas spread along the route.
     PlacedObjectGroup bananas{textures::kBanana, {}};
     {
         std::vector<float> along(waypoints.size(), 0.0f);
@@ -157,12 +157,11 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
             float offset = rng.Range(-5.0f, 5.0f);
             x += std::cos(dir) * offset;
             z -= std::sin(dir) * offset;
-            bool high = false;
-            for (int k = 0; k < plan.jumpBananas; ++k)
-                if (b == (k + 1) * plan.bananas / (plan.jumpBananas + 1)) high = true;
-            float lift = high ? 9.0f : 3.0f;
+            // Every banana floats at the hero's middle, where running into it
+            // takes it: one hanging out of reach, with nothing to climb to
+            // it, would leave the exit shut with no hint why.
             bananas.objects.push_back({models::kBanana, {1, 1, 1}, {0, rng.Range(0, 2 * kPi), 0},
-                                       {x, ground.Height(x, z) + lift, z}, kBanana});
+                                       {x, ground.Height(x, z) + kBananaLift, z}, kBanana});
             layout.Occupy(x, z, 4);
         }
     }
@@ -293,7 +292,6 @@ std::vector<LevelPlan> Plans() {
         p.hasCar = true;
         p.car = {0.32f, -0.72f};
         p.bananas = 10;
-        p.jumpBananas = 1;
         p.pines = 30;
         p.spruces = 12;
         p.rocks = 8;
@@ -318,7 +316,6 @@ std::vector<LevelPlan> Plans() {
         p.route = {{-0.8f, -0.8f}, {-0.45f, -0.6f}, {-0.05f, -0.45f}, {0.15f, 0.0f}, {0.5f, -0.25f},
                    {0.62f, 0.2f}, {0.25f, 0.45f}, {0.5f, 0.62f}, {0.8f, 0.75f}};
         p.bananas = 14;
-        p.jumpBananas = 2;
         p.pines = 62;
         p.spruces = 34;
         p.rocks = 10;
@@ -348,7 +345,6 @@ std::vector<LevelPlan> Plans() {
         p.hasCar = true;
         p.car = {-0.22f, -0.78f};
         p.bananas = 18;
-        p.jumpBananas = 3;
         p.pines = 36;
         p.spruces = 16;
         p.rocks = 12;
@@ -378,7 +374,6 @@ std::vector<LevelPlan> Plans() {
         p.route = {{0, -0.88f}, {0.55f, -0.65f}, {0.75f, -0.1f}, {0.55f, 0.5f}, {0.0f, 0.72f}, {-0.55f, 0.45f},
                    {-0.62f, -0.15f}, {-0.3f, -0.42f}, {0.2f, -0.3f}, {0.3f, 0.05f}, {0.05f, 0.08f}};
         p.bananas = 22;
-        p.jumpBananas = 3;
         p.pines = 50;
         p.spruces = 26;
         p.rocks = 14;

@@ -82,6 +82,9 @@ struct LevelDesign {
 // the physics running at a third of real time.
 inline constexpr float kHeroGroundSpeed = 20.0f;
 
+// How far above the ground a banana floats: within the hero's body as it runs.
+inline constexpr float kBananaLift = 3.0f;
+
 std::vector<LevelDesign> BuildLevelDesigns(const CreatureSizes& sizes);
 // The sizes of the built creatures (hero, GrimVorlak, BlueBot, RedBot, Spider).
 struct CreatureAsset;

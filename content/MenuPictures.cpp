@@ -16,6 +16,7 @@ namespace {
 const Rgba kWhite = MakeRgb(255, 255, 255);
 const Rgba kInk = MakeRgb(18, 32, 70);
 const Rgba kYellow = MakeRgb(255, 222, 60);
+const Rgba kBuggyColour = MakeRgb(220, 40, 40);
 
 TextStyle Style(int size, Rgba colour, int outline = 0, int shadow = 0, bool bold = true) {
     TextStyle s;
@@ -123,10 +124,12 @@ std::vector<TextureAsset> BuildTitlePictures(TextRenderer& text) {
     Image strip = plain.Cropped(sx, sy, kTitleButtonStripSize.width, kTitleButtonStripSize.height);
     Image strip0 = strip, strip1 = strip, strip2 = strip;
     Button(strip0, text, 861 - sx, 711 - sy, 1009 - sx, 749 - sy, "Credits", false);
-    // While the Help entry is hovered the strip shows how to start.
-    strip1.FillRoundRect(4, 4, 166, 96, 10, MakeRgb(255, 250, 220));
-    strip1.StrokeRoundRect(4, 4, 166, 96, 10, 2.5f, MakeRgb(230, 160, 20));
-    text.DrawLines(strip1, 85, 12, "Click the\npicture\nto play!", Style(20, MakeRgb(80, 40, 0)), Align::Centre, 26);
+    // While the Help entry is hovered the strip shows how to start, in the
+    // room above the Credits button, which stays as it is.
+    Button(strip1, text, 861 - sx, 711 - sy, 1009 - sx, 749 - sy, "Credits", false);
+    strip1.FillRoundRect(4, 2, 166, 39, 8, MakeRgb(255, 250, 220));
+    strip1.StrokeRoundRect(4, 2, 166, 39, 8, 2.0f, MakeRgb(230, 160, 20));
+    text.DrawLines(strip1, 85, 4, "Click the picture\nto play!", Style(14, MakeRgb(80, 40, 0)), Align::Centre, 16);
     Button(strip2, text, 861 - sx, 711 - sy, 1009 - sx, 749 - sy, "Credits", true);
     out.push_back({kTitlePictures[3], strip0, ImageFormat::Jpg});
     out.push_back({kTitlePictures[4], strip1, ImageFormat::Jpg});
@@ -205,6 +208,7 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
             Rgba c = ground.OnIce(wx, wz) ? MakeRgb(150, 200, 230) : Mix(MakeRgb(176, 194, 220), MakeRgb(252, 252, 255), h);
             img.Set(x, y, Scale(c, light));
         }
+    bool hasBuggy = false;
     for (const auto& g : level.objectGroups) {
         for (const auto& o : g.objects) {
             float mx, my;
@@ -215,8 +219,12 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
             else if (o.model.find("rock") != std::string::npos || o.model.find("boulder") != std::string::npos)
                 img.FillCircle(mx, my, std::max(2.0f, r * (o.model.find("boulder") != std::string::npos ? 6.0f : 3.0f)),
                                MakeRgb(110, 110, 118));
-            else if (o.model.find("snowbuggy") != std::string::npos)
-                img.FillRoundRect(mx - 6, my - 6, mx + 6, my + 6, 3, MakeRgb(220, 40, 40));
+            else if (o.model.find("snowbuggy") != std::string::npos) {
+                // A square with a white rim, unlike the round creature marks.
+                img.FillRoundRect(mx - 6, my - 6, mx + 6, my + 6, 2, kBuggyColour);
+                img.StrokeRoundRect(mx - 6, my - 6, mx + 6, my + 6, 2, 1.5f, kWhite);
+                hasBuggy = true;
+            }
             else if (o.type == kBanana)
                 img.FillCircle(mx, my, 3.2f, MakeRgb(250, 210, 20));
         }
@@ -238,19 +246,32 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
     img.FillCircle(sx, sy, 5, MakeRgb(200, 120, 60));
     img.StrokeRoundRect(0.5f, 0.5f, M - 0.5f, H - 0.5f, 2, 2, MakeRgb(200, 216, 240));
     // Legend.
+    // Each entry's mark is drawn as the map draws it: round for the start,
+    // the bananas and the creatures, square for the exit and the buggy.
     struct Entry {
         const char* label;
         Rgba colour;
+        bool square;
     };
-    std::vector<Entry> legend = {{"Start", MakeRgb(200, 120, 60)}, {"Exit", MakeRgb(30, 170, 70)}, {"Banana", MakeRgb(250, 210, 20)}};
+    std::vector<Entry> legend = {{"Start", MakeRgb(200, 120, 60), false},
+                                 {"Exit", MakeRgb(30, 170, 70), true},
+                                 {"Banana", MakeRgb(250, 210, 20), false}};
+    if (hasBuggy) legend.push_back({"Buggy", kBuggyColour, true});
     std::set<uint32_t> kinds;
     for (const auto& g : level.creatureGroups) kinds.insert(g.kind);
     const char* kindName[5] = {"", "GrimVorlak", "BlueBot", "RedBot", "Spider"};
-    for (uint32_t k : kinds) legend.push_back({kindName[k], kindColour[k]});
+    for (uint32_t k : kinds) legend.push_back({kindName[k], kindColour[k], false});
     for (size_t i = 0; i < legend.size(); ++i) {
         float y = 20 + i * 30.0f;
-        img.FillCircle(M + 14, y + 9, 6, legend[i].colour);
-        text.Draw(img, M + 24, y, legend[i].label, Style(13, kWhite, 0, 0, false));
+        const float cx = M + 14, cy = y + 9;
+        if (legend[i].square) {
+            img.FillRoundRect(cx - 6, cy - 6, cx + 6, cy + 6, 2, legend[i].colour);
+            img.StrokeRoundRect(cx - 6, cy - 6, cx + 6, cy + 6, 2, 1.5f, kWhite);
+        } else {
+            img.FillCircle(cx, cy, 7, kWhite);
+            img.FillCircle(cx, cy, 5.5f, legend[i].colour);
+        }
+        text.Draw(img, M + 26, y, legend[i].label, Style(13, kWhite, 0, 0, false));
     }
     return img;
 }
@@ -260,8 +281,10 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
 Image Panel(TextRenderer& text, const Image& background) {
     // Opaque to its edges: the screen stretches it to a texture that wraps,
     // and a see-through edge would show the opposite edge along it.
+    // The dark backdrop fills the rounded frame only: outside it the panel
+    // shows the background it covers.
     Image p = background.Cropped(0, 134, kLevelPanelSize.width, kLevelPanelSize.height);
-    p.FillRect(0, 0, static_cast<float>(p.Width()), static_cast<float>(p.Height()), MakeRgb(10, 22, 56, 205));
+    p.FillRoundRect(8, 4, 592, 496, 18, MakeRgb(10, 22, 56, 205));
     p.StrokeRoundRect(8, 4, 592, 496, 18, 3, MakeRgb(150, 186, 240));
     text.Draw(p, 84, 8, "Choose a level", Style(20, MakeRgb(200, 220, 255)));
     const float centres[4] = {114, 178, 242, 306};
@@ -302,7 +325,10 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
             text.Draw(p, 250, y, lines[2 * i], Style(21, kWhite), Align::Right);
             text.Draw(p, 272, y, lines[2 * i + 1], Style(21, MakeRgb(200, 220, 255), 0, 0, false));
         }
-        text.Draw(p, 300, 446, "Collect every banana to open the exit!", Style(20, kYellow), Align::Centre);
+        text.Draw(p, 300, 436, "Collect every banana to open the exit!", Style(20, kYellow), Align::Centre);
+        // Shown too while a locked level's button is pointed at.
+        text.Draw(p, 300, 464, "A padlocked level opens when you finish the one before it.",
+                  Style(17, MakeRgb(220, 220, 226), 0, 0, false), Align::Centre);
         out.push_back({"Menu/level0.bmp", p, ImageFormat::Bmp});
     }
     const char* kindName[5] = {"", "GrimVorlak", "BlueBot", "RedBot", "Spider"};
@@ -316,9 +342,13 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
         text.Draw(p, 300, 300, std::to_string(level.bananaCount) + " bananas  -  " + who, Style(19, MakeRgb(200, 220, 255)),
                   Align::Centre);
         const MedalTimes& m = level.medals;
-        text.Draw(p, 300, 344, "Platinum " + Clock(m.platinum) + "   Gold " + Clock(m.gold) + "   Silver " + Clock(m.silver),
-                  Style(20, kWhite), Align::Centre);
-        text.Draw(p, 300, 376, "Time limit " + Clock(m.limit), Style(20, MakeRgb(255, 150, 140)), Align::Centre);
+        // The four medals by the latest finish that earns each; Bronze runs
+        // until the last seconds (those only earn Barely).
+        text.Draw(p, 300, 330, "Platinum " + Clock(m.platinum) + "    Gold " + Clock(m.gold), Style(20, kWhite),
+                  Align::Centre);
+        text.Draw(p, 300, 358, "Silver " + Clock(m.silver) + "    Bronze " + Clock(m.limit - m.barely), Style(20, kWhite),
+                  Align::Centre);
+        text.Draw(p, 300, 390, "Time limit " + Clock(m.limit), Style(20, MakeRgb(255, 150, 140)), Align::Centre);
         text.Draw(p, 300, 436, "Click the banana to play!", Style(22, kYellow), Align::Centre);
         out.push_back({"Menu/level" + std::to_string(level.number) + ".bmp", p, ImageFormat::Bmp});
     }
@@ -391,14 +421,23 @@ std::vector<TextureAsset> BuildCreditsPictures(TextRenderer& text) {
         }
         return card;
     };
+    // The credits screen draws an end picture 640 x 640 (layout units) with
+    // its centre 50 above the middle of the 768 high screen, over black: the
+    // card is centred on the screen, not in the picture, at 432 x 432 texels
+    // (540 x 540 on screen) around the texel row that falls on the screen's
+    // middle, with black round it.
+    const int S = kCreditsEndSize.width;
+    const float texelsPerUnit = static_cast<float>(S) / 640.0f;
+    const int middleRow = static_cast<int>(std::lround(S / 2.0f + 50.0f * texelsPerUnit));
+    const int fullCard = 2 * (S - middleRow);
     for (bool complete : {true, false}) {
         Image card = endCard(complete);
         for (int f = 1; f <= 6; ++f) {
-            Image frame(kCreditsEndSize.width, kCreditsEndSize.height, MakeRgb(8, 14, 40));
+            Image frame(kCreditsEndSize.width, kCreditsEndSize.height, MakeRgb(0, 0, 0));
             float k = f / 6.0f;
-            int size = std::max(8, static_cast<int>(kCreditsEndSize.width * (0.4f + 0.6f * k)));
+            int size = std::max(8, static_cast<int>(fullCard * (0.4f + 0.6f * k)));
             Image scaled = card.Resized(size, size);
-            frame.Draw(scaled, (frame.Width() - size) / 2, (frame.Height() - size) / 2, 0.3f + 0.7f * k);
+            frame.Draw(scaled, (frame.Width() - size) / 2, middleRow - size / 2, 0.3f + 0.7f * k);
             out.push_back({(complete ? kCreditsCompletePictures : kCreditsEndPictures)[f - 1], frame, ImageFormat::Png});
         }
     }

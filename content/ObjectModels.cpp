@@ -202,6 +202,28 @@ float FootprintRadius(const std::string& modelPath) {
     throw std::invalid_argument("no such model: " + modelPath);
 }
 
+Image SnowflakeImage() {
+    // A soft six-armed flake. The game adds it to the picture (source alpha,
+    // one) with fog on, and fog tints even black towards the fog colour, so
+    // the flake's shape is in its alpha: white everywhere, alpha 0 off the
+    // flake, and the corners add nothing whatever the fog.
+    Image t(64, 64, MakeRgb(255, 255, 255, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            float dx = (x + 0.5f - 32) / 32, dy = (y + 0.5f - 32) / 32;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float a = std::atan2(dy, dx);
+            float arms = std::pow(std::fabs(std::cos(3 * a)), 8.0f) * Clamp(1.0f - d, 0, 1);
+            float glow = std::exp(-d * d * 9.0f);
+            // Faded out before the rim: no texel on the picture's edge keeps
+            // a trace that filtering could smear across the quad.
+            float rim = Clamp((0.95f - d) * 20.0f, 0, 1);
+            float v = Clamp(glow + 0.8f * arms, 0, 1) * rim;
+            t.Set(x, y, Rgba{255, 255, 255, static_cast<uint8_t>(std::lround(v * 255))});
+        }
+    return t;
+}
+
 std::vector<TextureAsset> BuildObjectTextures(TextRenderer& text) {
     std::vector<TextureAsset> out;
     {
@@ -329,22 +351,7 @@ std::vector<TextureAsset> BuildObjectTextures(TextRenderer& text) {
         Speckle(t, 0, 0, 128, 128, MakeRgb(180, 200, 226, 180), 60, 0.8f, 2.2f, 682);
         out.push_back({kSnowballTexture, t, ImageFormat::Jpg});
     }
-    {
-        // A soft six-armed flake, white on black: the game adds it to the picture.
-        Image t(64, 64, MakeRgb(0, 0, 0));
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                float dx = (x + 0.5f - 32) / 32, dy = (y + 0.5f - 32) / 32;
-                float d = std::sqrt(dx * dx + dy * dy);
-                float a = std::atan2(dy, dx);
-                float arms = std::pow(std::fabs(std::cos(3 * a)), 8.0f) * Clamp(1.0f - d, 0, 1);
-                float glow = std::exp(-d * d * 9.0f);
-                float v = Clamp(glow + 0.8f * arms, 0, 1);
-                uint8_t g = static_cast<uint8_t>(std::lround(v * 255));
-                t.Set(x, y, Rgba{g, g, g, 255});
-            }
-        out.push_back({kSnowflakeTexture, t, ImageFormat::Bmp});
-    }
+    out.push_back({kSnowflakeTexture, SnowflakeImage(), ImageFormat::Bmp});
     return out;
 }
 

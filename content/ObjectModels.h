@@ -70,5 +70,7 @@ std::vector<ObjectAsset> BuildObjectModels();
 // How far a model reaches from its origin across the ground (x and z), at scale 1.
 float FootprintRadius(const std::string& modelPath);
 std::vector<TextureAsset> BuildObjectTextures(TextRenderer& text);
+// The snow's flake, "Particles/snowflake.bmp": white, its shape in the alpha.
+Image SnowflakeImage();
 
 }  // namespace content

@@ -121,6 +121,19 @@ bool Terrain::OnIce(float x, float z) const {
     return false;
 }
 
+bool Terrain::CrossesShore(int i, int j) const {
+    const float x0 = origin_ + i * spec_.cell, z0 = origin_ + j * spec_.cell;
+    const float x1 = x0 + spec_.cell, z1 = z0 + spec_.cell;
+    for (const auto& l : spec_.lakes) {
+        // Nearest and farthest points of the cell from the lake's centre.
+        const float nx = std::clamp(l.x, x0, x1) - l.x, nz = std::clamp(l.z, z0, z1) - l.z;
+        const float fx = std::max(std::fabs(x0 - l.x), std::fabs(x1 - l.x));
+        const float fz = std::max(std::fabs(z0 - l.z), std::fabs(z1 - l.z));
+        if (std::hypot(nx, nz) < l.radius && std::hypot(fx, fz) >= l.radius) return true;
+    }
+    return false;
+}
+
 GroundMaterial Terrain::FaceMaterial(const V3& a, const V3& b, const V3& c) const {
     V3 centre = (a + b + c) * (1.0f / 3.0f);
     if (OnIce(a.x, a.z) && OnIce(b.x, b.z) && OnIce(c.x, c.z)) return GroundMaterial::Ice;
@@ -135,9 +148,29 @@ Model3dsFile Terrain::BuildModel() const {
         V3 p[3];
     };
     std::vector<Face> byMaterial[3];
+    // A point of cell (i, j) at fractions (fx, fz), on the cell's own two faces.
+    auto cellPoint = [&](int i, int j, float fx, float fz) {
+        float h00 = VertexHeight(i, j), h10 = VertexHeight(i + 1, j), h01 = VertexHeight(i, j + 1);
+        float h11 = VertexHeight(i + 1, j + 1), h;
+        if ((i + j) % 2 == 0)
+            h = fx >= fz ? h00 + fx * (h10 - h00) + fz * (h11 - h10) : h00 + fz * (h01 - h00) + fx * (h11 - h01);
+        else
+            h = fx + fz <= 1 ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
+                             : h11 + (1 - fx) * (h01 - h11) + (1 - fz) * (h10 - h11);
+        return V3{origin_ + (i + fx) * spec_.cell, h, origin_ + (j + fz) * spec_.cell};
+    };
     for (int j = 0; j < n_; ++j)
         for (int i = 0; i < n_; ++i) {
-            V3 v00 = VertexPos(i, j), v10 = VertexPos(i + 1, j), v01 = VertexPos(i, j + 1), v11 = VertexPos(i + 1, j + 1);
+            // A cell the shore of a lake crosses is cut into kShoreSplit x
+            // kShoreSplit smaller cells with the same diagonal, each lying on
+            // the cell's own faces: the ice then ends along a fine edge
+            // instead of whole cells' steps, over the same surface.
+            const int split = CrossesShore(i, j) ? kShoreSplit : 1;
+            const float step = 1.0f / split;
+            for (int b = 0; b < split; ++b)
+                for (int a = 0; a < split; ++a) {
+            V3 v00 = cellPoint(i, j, a * step, b * step), v10 = cellPoint(i, j, (a + 1) * step, b * step);
+            V3 v01 = cellPoint(i, j, a * step, (b + 1) * step), v11 = cellPoint(i, j, (a + 1) * step, (b + 1) * step);
             Face f1, f2;
             if ((i + j) % 2 == 0) {
                 f1 = {{v00, v11, v10}};
@@ -165,6 +198,7 @@ Model3dsFile Terrain::BuildModel() const {
                 }
                 byMaterial[static_cast<int>(FaceMaterial(f.p[0], f.p[1], f.p[2]))].push_back(f);
             }
+                }
         }
 
     Model3dsFile model;

@@ -69,6 +69,10 @@ private:
     float VertexHeight(int i, int j) const { return heights_[static_cast<size_t>(j) * (n_ + 1) + i]; }
     V3 VertexPos(int i, int j) const;
     GroundMaterial FaceMaterial(const V3& a, const V3& b, const V3& c) const;
+    // The edge of a lake's ice passes through cell (i, j).
+    bool CrossesShore(int i, int j) const;
+    // Cells along a shore are cut into this many parts a side.
+    static constexpr int kShoreSplit = 8;
 
     TerrainSpec spec_;
     Noise2 noise_;

@@ -1,7 +1,10 @@
 // libFuzzer target: the level file reader. The input is the level file; the
 // models it may name ("g.3ds" geometry, "o.3ds" object, "c.md2" creature)
 // lie in a working folder made at start-up, and the entities go to a
-// recording scene.
+// recording scene. When BRAKKA_FUZZ_CONTENT names a generated content
+// folder, its Levels, Objects, Creatures and Textures folders are linked into
+// the working folder too, so that the real level files reach their real
+// models.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +23,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteFile("g.3ds", Main3ds(Material("ground", 10, 20, 30) + QuadObject("floor", "ground")));
     WriteFile("o.3ds", Main3ds(Material("wood", 200, 100, 0) + QuadObject("crate", "wood")));
     WriteFile("c.md2", MakeMd2(TetraSpec()));
+    if (const char* content = std::getenv("BRAKKA_FUZZ_CONTENT")) {
+        for (const char* sub : {"Levels", "Objects", "Creatures", "Textures"}) {
+            const std::string target = std::string(content) + "/" + sub;
+            if (symlink(target.c_str(), sub) != 0) std::abort();
+        }
+    }
     return 0;
 }
 

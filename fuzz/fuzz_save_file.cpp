@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(&record, 0xAB, sizeof record);
     SaveParse result = ParseSaveRecord(data, size, &record);
     const SaveRecordData defaults = DefaultSaveRecord();
+    // The signature bytes that are there: all 10, or fewer in a short file.
+    const size_t compared = size < sizeof kSaveSignature ? size : sizeof kSaveSignature;
+    const bool signatureMatches = compared == 0 || std::memcmp(data, kSaveSignature, compared) == 0;
     switch (result) {
         case SaveParse::Ok:
             if (size < kSaveRecordSize || std::memcmp(data, kSaveSignature, sizeof kSaveSignature) != 0 ||
@@ -17,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             break;
         case SaveParse::Short:
-            if (size >= kSaveRecordSize || std::memcmp(&record, &defaults, sizeof record) != 0) std::abort();
+            if (size >= kSaveRecordSize || !signatureMatches || std::memcmp(&record, &defaults, sizeof record) != 0)
+                std::abort();
             break;
         case SaveParse::BadSignature:
-            if (size < kSaveRecordSize || std::memcmp(&record, &defaults, sizeof record) != 0) std::abort();
+            if (signatureMatches || std::memcmp(&record, &defaults, sizeof record) != 0) std::abort();
             break;
     }
     return 0;

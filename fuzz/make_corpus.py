@@ -1,16 +1,36 @@
 #!/usr/bin/env python3
-"""Writes the small seed corpus of every fuzzing target into fuzz/corpus/<target>/.
+"""Writes the seed corpus of every fuzzing target into <out>/<target>/.
 
-The seeds are well-formed examples of each format (and a few near misses), so
-that the fuzzer starts from files that reach deep into its reader. The level
-file seeds name the models that the level target's working folder holds:
-g.3ds (geometry), o.3ds (object) and c.md2 (creature).
+    make_corpus.py [--out DIR] [--content DIR]
+
+The small seeds are well-formed examples of each format (and a few near
+misses), so that the fuzzer starts from files that reach deep into its reader.
+The level file seeds name the models that the level target's working folder
+holds: g.3ds (geometry), o.3ds (object) and c.md2 (creature). They go to
+fuzz/corpus/ unless --out names another folder.
+
+With --content, the files of a generated content folder (the content
+generator's output, the game's run folder) are copied in as well, at their
+real size: its object and level geometry models, its creature models, its
+level files and its level parameter files.
 """
+import argparse
+import glob
 import os
+import shutil
 import struct
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
+out_dir = os.path.join(here, 'corpus')
+
+# Which files of a content folder seed which target.
+CONTENT_SEEDS = {
+    'fuzz_model3ds': ['Objects/*.3ds', 'Levels/*.3ds'],
+    'fuzz_md2': ['Creatures/*.md2'],
+    'fuzz_level_file': ['Levels/*.bkl'],
+    'fuzz_level_params': ['Levels/*.ini'],
+}
 
 
 def chunk(cid, body, length=None):
@@ -110,13 +130,45 @@ def level(groups, points_a, points_b, creatures, geometry='g.3ds'):
 
 
 def write(target, name, data):
-    folder = os.path.join(here, 'corpus', target)
+    folder = os.path.join(out_dir, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
 
 
+def copy_content(content):
+    """Copies the content folder's files into the targets' corpora; False when a target gets none."""
+    ok = True
+    for target, patterns in sorted(CONTENT_SEEDS.items()):
+        files = sorted(f for p in patterns for f in glob.glob(os.path.join(content, p)) if os.path.isfile(f))
+        if not files:
+            print('make_corpus.py: no %s in %s for %s' % (' or '.join(patterns), content, target), file=sys.stderr)
+            ok = False
+            continue
+        folder = os.path.join(out_dir, target)
+        os.makedirs(folder, exist_ok=True)
+        for f in files:
+            # Objects/crate.3ds -> content_Objects_crate.3ds: names from different folders never meet.
+            name = 'content_' + os.path.relpath(f, content).replace(os.sep, '_')
+            shutil.copyfile(f, os.path.join(folder, name))
+        print('%s: %d content files, the largest %d bytes' % (target, len(files), max(os.path.getsize(f) for f in files)))
+    return ok
+
+
 def main():
+    global out_dir
+    parser = argparse.ArgumentParser(description='Writes the fuzzing targets\' seed corpora.')
+    parser.add_argument('--out', default=out_dir, help='folder of the corpora (default: fuzz/corpus)')
+    parser.add_argument('--content', help='a generated content folder whose files are added at their real size')
+    args = parser.parse_args()
+    out_dir = args.out
+    write_small_seeds()
+    if args.content and not copy_content(args.content):
+        return 1
+    return 0
+
+
+def write_small_seeds():
     ed = material('wood', 200, 100, 0, 'WOOD.JPG') + material('stone', 90, 90, 90) + quad('crate', 'wood') + \
         quad('slab', 'stone', uv=False)
     write('fuzz_model3ds', 'two_objects.3ds', main3ds(ed))
@@ -155,7 +207,6 @@ def main():
     write('fuzz_save_file', 'defaults.sav', sig + bytes(2) + struct.pack('<4f4I', -1, -1, -1, -1, 0, 0, 0, 0))
     write('fuzz_save_file', 'played.sav', sig + bytes(2) + struct.pack('<4f4I', 95.5, 130, -1, -1, 3, 1, 0, 0))
     write('fuzz_save_file', 'short.sav', sig + bytes(5))
-    return 0
 
 
 if __name__ == '__main__':

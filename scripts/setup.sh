@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs that are not yet installed
 # (through sudo when not root), then configures and builds into $BUILD_DIR.
+# BRAKKA_BUILD_OPTIONS holds the options of the caller (play.sh: the game only;
+# test.sh: everything); CMAKE_EXTRA_ARGS holds the user's own, which come last.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$here/build}
@@ -17,5 +19,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_EXTRA_ARGS:-}
+cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${BRAKKA_BUILD_OPTIONS:-} ${CMAKE_EXTRA_ARGS:-}
 cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/assets/FileBytes.h"
 #include "game/assets/MeshGroups.h"
 #include "game/assets/Model3ds.h"
 
@@ -24,14 +25,19 @@ Vec3 Unit(float x, float y, float z) {
 }  // namespace
 
 bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& model, const char* defaultTexture,
-                             const char* prefix, float scale) {
-    if (!scene) return false;
+                             const char* prefix, float scale, std::string* why) {
+    auto fail = [why](const std::string& what) {
+        if (why) *why = what;
+        return false;
+    };
+    if (!scene) return fail("no scene");
     if (slot) {
         scene->DestroyLevelMesh(slot);
         slot = nullptr;
     }
     ModelGroups groups;
-    if (!GroupModelFaces(model, groups) || groups.vertexCount == 0) return false;
+    if (!GroupModelFaces(model, groups)) return fail("the model has too many vertices");
+    if (groups.vertexCount == 0) return fail("the model has no vertices");
 
     std::vector<SceneVertex> vertices;
     FillModelVertices(model, groups, vertices);
@@ -57,7 +63,7 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
 
     slot = scene->CreateLevelMesh(static_cast<int>(vertices.size()), vertices.data(), Vec3{0.0f, 0.0f, 0.0f},
                                   Vec3{0.0f, 0.0f, 0.0f}, Vec3{scale, scale, scale});
-    if (!slot) return false;
+    if (!slot) return fail("the scene made no level mesh for it");
     LevelMesh* mesh = slot;
 
     for (size_t m = 0; m < model.materials.size(); ++m) {
@@ -81,8 +87,15 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
         } else {
             path = defaultTexture ? defaultTexture : "";
         }
-        if (path.size() > static_cast<size_t>(kMaxTexturePathLength)) return false;
-        if (!mesh->SetGroupTexture(material.name, path.c_str(), 1)) return false;
+        if (path.size() > static_cast<size_t>(kMaxTexturePathLength))
+            return fail(std::string("texture path of material \"") + material.name + "\" is longer than " +
+                        std::to_string(kMaxTexturePathLength) + " characters");
+        if (!mesh->SetGroupTexture(material.name, path.c_str(), 1)) {
+            // The renderer says only that it failed; the file itself tells why.
+            std::string reason = WhyFileUnreadable(path.c_str());
+            if (reason.empty()) reason = "not an image that can be decoded (BMP, JPEG or PNG)";
+            return fail("texture \"" + path + "\" of material \"" + material.name + "\" did not load: " + reason);
+        }
     }
 
     scene->BuildLevelMeshCollision(mesh, true);
@@ -90,10 +103,12 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
 }
 
 bool BuildLevelMeshFrom3DS(Scene* scene, LevelMesh*& slot, const char* modelPath, const char* defaultTexture,
-                           const char* prefix, float scale) {
+                           const char* prefix, float scale, std::string* why) {
     Model3DS model;
     bool loaded = model.Load(modelPath);
+    const std::string geometry = std::string("level geometry \"") + (modelPath ? modelPath : "") + "\"";
     if (!loaded) {
+        if (why) *why = geometry + " could not be read: " + model.Error();
         // The old mesh goes whatever happens; a model that did not load
         // builds nothing.
         if (slot && scene) {
@@ -102,7 +117,8 @@ bool BuildLevelMeshFrom3DS(Scene* scene, LevelMesh*& slot, const char* modelPath
         }
         return false;
     }
-    bool ok = BuildLevelMeshFromModel(scene, slot, model, defaultTexture, prefix, scale);
+    bool ok = BuildLevelMeshFromModel(scene, slot, model, defaultTexture, prefix, scale, why);
+    if (!ok && why) *why += " (" + geometry + ")";
     model.FreeArrays();
     return ok;
 }

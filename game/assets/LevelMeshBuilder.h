@@ -5,6 +5,8 @@
 // before it), one triangle group per material that faces use, with the
 // material's colours and texture, and the collision tree.
 
+#include <string>
+
 #include "QuorvelRenderer.h"
 
 class Model3DS;
@@ -23,10 +25,11 @@ constexpr int kMaxTexturePathLength = 255;
 // False when the model file is missing, malformed or holds no vertices, when
 // the scene gives no level mesh, when a texture path would exceed 255
 // characters, or when a group's texture does not load; the slot then holds
-// whatever was built so far (possibly null).
+// whatever was built so far (possibly null). On failure, why (when given)
+// names the file that failed, the model or the texture, with the reason.
 bool BuildLevelMeshFrom3DS(Scene* scene, LevelMesh*& slot, const char* modelPath, const char* defaultTexture,
-                           const char* prefix, float scale);
+                           const char* prefix, float scale, std::string* why = nullptr);
 
 // The same from a loaded model (the builder's work after its file is read).
 bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& model, const char* defaultTexture,
-                             const char* prefix, float scale);
+                             const char* prefix, float scale, std::string* why = nullptr);

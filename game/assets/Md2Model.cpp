@@ -3,8 +3,12 @@
 // anything is taken from it.
 #include "game/assets/Md2Model.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+
+#include "game/assets/FileBytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,6 +95,10 @@ bool ModelMD2::Load() {
     Clear();
     error_.clear();
     if (!file) return Fail("no open file");
+    // Only a regular file is read: a pipe or a device could block or never end.
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a regular file");
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxFileSize) return Fail("file too large");
     std::vector<uint8_t> bytes;
     uint8_t block[65536];
     for (;;) {
@@ -107,15 +115,9 @@ bool ModelMD2::LoadFile(const char* path) {
     Clear();
     error_.clear();
     if (!path) return Fail("no file name");
-    file = std::fopen(path, "rb");
-    if (!file) {
-        error_ = std::string("cannot open ") + path;
-        return false;
-    }
-    bool ok = Load();
-    std::fclose(file);
-    file = nullptr;
-    return ok;
+    std::vector<uint8_t> bytes;
+    if (!ReadRegularFile(path, kMaxFileSize, bytes, error_)) return false;
+    return LoadFromMemory(bytes.data(), bytes.size());
 }
 
 bool ModelMD2::LoadFromMemory(const uint8_t* data, size_t size) {
@@ -206,10 +208,15 @@ void MakeFrameVertices(const MD2Frame& frame, std::vector<SceneVertex>& out) {
 }  // namespace
 
 bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s,
-                             Vec3& centre) {
+                             Vec3& centre, std::string* why) {
     mesh = nullptr;
     body = nullptr;
-    if (!scene || model.frames.empty() || model.frames[0].positions.empty()) return false;
+    auto fail = [why](const char* what) {
+        if (why) *why = what;
+        return false;
+    };
+    if (!scene) return fail("no scene");
+    if (model.frames.empty() || model.frames[0].positions.empty()) return fail("the model has no vertices");
 
     const MD2Frame& first = model.frames[0];
     const int32_t vertexCount = static_cast<int32_t>(first.positions.size());
@@ -242,14 +249,14 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
     }
 
     Entity* m = scene->CreateMesh(vertexCount, frame0.data());
-    if (!m) return false;
+    if (!m) return fail("the scene made no mesh for it");
     std::vector<SceneVertex>().swap(frame0);
     if (triangleCount > 0)
         scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount), vertexIndices.data(),
                                              texIndices.data());
     if (!scene->FinishMeshAsConvexHull(m)) {
         scene->DestroyEntity(m);
-        return false;
+        return fail("the scene gave its mesh no body (no room, or coordinates that are not finite)");
     }
     if (!model.texCoords.empty())
         m->SetTexCoords(static_cast<int>(model.texCoords.size()),
@@ -267,7 +274,7 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
     Entity* b = scene->CreateEllipsoid(r * s, hy * s, r * s);
     if (!b) {
         scene->DestroyEntity(m);
-        return false;
+        return fail("the scene made no ellipsoid body for it");
     }
 
     m->ResetTransform();
@@ -286,10 +293,14 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
     return true;
 }
 
-bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre) {
+bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre,
+                        std::string* why) {
     mesh = nullptr;
     body = nullptr;
     ModelMD2 model;
-    if (!model.LoadFile(path)) return false;
-    return BuildEntityFromMD2Model(scene, mesh, body, model, s, centre);
+    if (!model.LoadFile(path)) {
+        if (why) *why = model.Error();
+        return false;
+    }
+    return BuildEntityFromMD2Model(scene, mesh, body, model, s, centre, why);
 }

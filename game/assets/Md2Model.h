@@ -108,9 +108,12 @@ public:
     static constexpr size_t kMaxFileSize = 64u * 1024u * 1024u;
 
     // Reads the whole model from `file`, open at the file's start. False
-    // (model empty, Error() set) when file is null or the data is malformed.
+    // (model empty, Error() set) when file is null or not a regular file, or
+    // the data is malformed.
     bool Load();
-    // Opens path, loads it and closes it again; false when it does not open.
+    // Reads the file at path (opened without blocking; only a regular file is
+    // read) and loads it; false, with the reason in Error(), when it cannot
+    // be read or is malformed.
     bool LoadFile(const char* path);
     // The same checks and conversions over bytes in memory.
     bool LoadFromMemory(const uint8_t* data, size_t size);
@@ -140,9 +143,11 @@ private:
 // Normals are the unit directions from the model's origin; a vertex at the
 // origin gets the zero normal.
 // False, with both slots null and nothing left in the scene, when the file is
-// missing or malformed or the scene refuses an entity.
-bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre);
+// missing or malformed or the scene refuses an entity; why (when given) then
+// tells the reason.
+bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre,
+                        std::string* why = nullptr);
 
 // The same from a loaded model (the build above after its file is read).
 bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s,
-                             Vec3& centre);
+                             Vec3& centre, std::string* why = nullptr);

@@ -3,6 +3,8 @@
 // and the file.
 #include "game/assets/Model3ds.h"
 
+#include "game/assets/FileBytes.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -59,27 +61,8 @@ bool Model3DS::Load(const char* path) {
     Clear();
     error_.clear();
     if (!path) return Fail(0, "no file name");
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        error_ = std::string("cannot open ") + path;
-        return false;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    bool tooLarge = false;
-    for (;;) {
-        size_t got = std::fread(block, 1, sizeof block, f);
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxFileSize) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (tooLarge) return Fail(0, "file too large");
-    if (readError) return Fail(0, "read error");
+    if (!ReadRegularFile(path, kMaxFileSize, bytes, error_)) return false;
     return LoadFromMemory(bytes.data(), bytes.size());
 }
 

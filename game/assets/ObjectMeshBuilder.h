@@ -5,6 +5,8 @@
 // colours (no textures: placed objects are textured per group when drawn),
 // each vertex's normal equal to its position, and a convex-hull body.
 
+#include <string>
+
 #include "QuorvelRenderer.h"
 
 class Model3DS;
@@ -16,8 +18,9 @@ class Model3DS;
 // coordinates get u = v = 0.
 // False, with the slot null and nothing left in the scene, when the file is
 // missing or malformed, holds no vertices, or the scene refuses the mesh or
-// its body.
-bool BuildEntityFrom3DS(Scene* scene, Entity*& slot, const char* path, float scale);
+// its body; why (when given) then tells the reason.
+bool BuildEntityFrom3DS(Scene* scene, Entity*& slot, const char* path, float scale, std::string* why = nullptr);
 
 // The same from a loaded model.
-bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale);
+bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale,
+                          std::string* why = nullptr);

@@ -75,13 +75,23 @@ int32_t SoundPlayer::Play(FMOD::Channel** channel, const char* file, bool is3D, 
     return kSoundLibraryError;
   }
 
+  // A 3D play starts paused and is placed before it is let go: a short sound
+  // started at once can run out before its position is set (the thread may
+  // be held up longer than the sound lasts), which would end its handle and
+  // fail a play that was heard. Paused, it cannot end, and it is heard where
+  // it was placed from its first sample.
   FMOD::Channel* played = channel ? *channel : nullptr;
-  r = system->system->playSound(channel ? FMOD_CHANNEL_REUSE : FMOD_CHANNEL_FREE, made, !start, &played);
+  r = system->system->playSound(channel ? FMOD_CHANNEL_REUSE : FMOD_CHANNEL_FREE, made, is3D || !start, &played);
   if (r == FMOD_OK && is3D) {
     static const float kZero[6] = {0, 0, 0, 0, 0, 0};
     const float* pv = positionAndVelocity ? positionAndVelocity : kZero;
     const FMOD_VECTOR position{pv[0], pv[1], pv[2]}, velocity{pv[3], pv[4], pv[5]};
     r = played->set3DAttributes(&position, &velocity);
+    if (start) {
+      // Let go even when it could not be placed, as a play started at once is.
+      const FMOD_RESULT resumed = played->setPaused(false);
+      if (r == FMOD_OK) r = resumed;
+    }
   }
   if (channel) {
     *channel = played;

@@ -1,6 +1,9 @@
 // Reading the level parameter file into the process-wide record.
 #include "game/config/LevelParams.h"
 
+#include "game/config/DecimalText.h"
+#include "platform/crt/crt_file.h"
+
 #include <SimpleIni.h>
 
 #include <cfloat>
@@ -13,60 +16,9 @@ LevelParamValues LevelParams;
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decimal text to float as the runtime's conversion does it: leading white
-// space skipped, the longest prefix of the form [sign] digits [. digits]
-// [e [sign] digits] taken, 0 when there is none. Only decimal numbers count
-// (no "inf", "nan" or hexadecimal forms). Values beyond the float range are
-// clamped to the largest finite float of that sign.
-float ToFloat(const char* text) {
-    const char* p = text;
-    while (IsSpace(*p)) ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    bool digits = false;
-    while (IsDigit(*p)) { ++p; digits = true; }
-    if (*p == '.') {
-        ++p;
-        while (IsDigit(*p)) { ++p; digits = true; }
-    }
-    if (!digits) return 0.0f;
-    if (*p == 'e' || *p == 'E') {
-        const char* e = p + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (IsDigit(*e)) {
-            while (IsDigit(*e)) ++e;
-            p = e;
-        }
-    }
-    std::string number(start, p);
-    double value = std::strtod(number.c_str(), nullptr);
-    if (value > FLT_MAX) return FLT_MAX;
-    if (value < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(value);
-}
-
-// Decimal text to a 32-bit integer: leading white space, an optional sign,
-// then digits up to the first other character; 0 without digits. Texts beyond
-// the 32-bit range are clamped to it.
-int32_t ToInt(const char* text) {
-    const char* p = text;
-    while (IsSpace(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    int64_t value = 0;
-    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
-    while (IsDigit(*p)) {
-        value = value * 10 + (*p++ - '0');
-        if (value > limit) { value = limit; while (IsDigit(*p)) ++p; }
-    }
-    return static_cast<int32_t>(negative ? -value : value);
-}
+// The file's numbers: decimal text only, clamped to the range of the field.
+float ToFloat(const char* text) { return DecimalFloat(text); }
+int32_t ToInt(const char* text) { return DecimalInt(text); }
 
 // A float truncated toward zero into the 32-bit range.
 int32_t TruncToInt(float value) {
@@ -118,6 +70,35 @@ void EnsureBound(float& bound, float minimum, float scale) {
     bound = raised;
 }
 
+// The largest float below 2^31: the longest time, in seconds, whose whole
+// seconds fit a 32-bit integer.
+constexpr float kLongestTime = 2147483520.0f;
+
+// True when a left-handed perspective projection over these values has
+// finite scale and depth terms and a depth offset that is not 0 (an FOV of 0
+// or 180 degrees, a Near of 0 or a Far not beyond Near gives none: every
+// frame would be black). The terms are those the projection is built from.
+bool ProjectionBuildable(float fov, float nearZ, float farZ) {
+    if (!(fov > 0.0f && fov < 3.1415927f) || !(nearZ > 0.0f) || !(farZ > nearZ)) return false;
+    const float scale = 1.0f / std::tan(fov * 0.5f);
+    const float depth = farZ / (farZ - nearZ);
+    const float offset = -nearZ * farZ / (farZ - nearZ);
+    return std::isfinite(scale) && scale > 0.0f && std::isfinite(depth) && std::isfinite(offset) &&
+           offset != 0.0f;
+}
+
+// An FOV, Near or Far that gives no projection gets its built-in value, as a
+// bad window size gets the default size: the FOV on its own; Near and Far
+// together when they do not work as a pair.
+void KeepProjectionBuildable(CameraParams& camera) {
+    const CameraParams defaults;
+    if (!ProjectionBuildable(camera.FOV, defaults.Near, defaults.Far)) camera.FOV = defaults.FOV;
+    if (!ProjectionBuildable(camera.FOV, camera.Near, camera.Far)) {
+        camera.Near = defaults.Near;
+        camera.Far = defaults.Far;
+    }
+}
+
 using Ini = CSimpleIniA;  // section and key names compared without regard to case
 
 class Reader {
@@ -151,8 +132,11 @@ public:
     void Float(const char* section, const char* key, const char* fallback, float& field) {
         field = ToFloat(ini_.GetValue(section, key, fallback));
     }
+    // Minutes to seconds, held within +-kLongestTime so that every time
+    // shown as minutes and seconds has whole seconds inside the 32-bit range.
     void Minutes(const char* section, const char* key, const char* fallback, float& field) {
-        field = ToFloat(ini_.GetValue(section, key, fallback)) * 60.0f;
+        const float seconds = ToFloat(ini_.GetValue(section, key, fallback)) * 60.0f;
+        field = seconds > kLongestTime ? kLongestTime : seconds < -kLongestTime ? -kLongestTime : seconds;
     }
     void IntToFloat(const char* section, const char* key, const char* fallback, float& field) {
         field = static_cast<float>(ToInt(ini_.GetValue(section, key, fallback)));
@@ -252,6 +236,7 @@ void ApplyDocument(const Ini& ini) {
     r.Float("Camera", "FogFar", p.Camera.FogFar);
     r.Float("Camera", "FogDensity", p.Camera.FogDensity);
     r.Colour("Camera", "FogR", "FogG", "FogB", p.Camera.FogColor);
+    KeepProjectionBuildable(p.Camera);
 
     r.Float("Snow", "sizeMin", "1.0", p.Snow.sizeMin);
     r.Float("Snow", "sizeMax", "2.0", p.Snow.sizeMax);
@@ -278,9 +263,12 @@ void ApplyDocument(const Ini& ini) {
 void ReadLevelParams(const char* path) {
     Ini ini(false, false, false);  // not UTF-8, one value per key, no multi-line values
     if (path) {
-        if (FILE* f = std::fopen(path, "rb")) {
-            ini.LoadFile(f);  // a file that does not parse leaves what was read
-            std::fclose(f);
+        // Only a regular file is read: a folder has no size to load, and a
+        // FIFO would wait for a writer. Anything else counts as no file.
+        const RegularFile opened = OpenRegularFile(path);
+        if (opened.file) {
+            ini.LoadFile(opened.file);  // a file that does not parse leaves what was read
+            std::fclose(opened.file);
         }
     }
     ApplyDocument(ini);

@@ -24,7 +24,13 @@
 //   trunc(span * 10) or trunc(bound * 1000)) never divide by zero;
 // - integers taken from huge texts are clamped to the 32-bit range, and
 //   floats beyond the float range to the largest finite float;
-// - colour components are clamped to 0..255.
+// - colour components are clamped to 0..255;
+// - the five World times are held within +-2147483520 seconds (the largest
+//   float below 2^31), so that a time shown as minutes and seconds converts;
+// - a Camera FOV, Near or Far that gives no perspective projection (an FOV
+//   not between 0 and 180 degrees, a Near of 0 or less, a Far not beyond
+//   Near, or terms that leave the float range) gets its built-in value: the
+//   FOV alone, Near and Far together.
 
 #include <cstddef>
 #include <cstdint>
@@ -143,7 +149,8 @@ struct LevelParamValues {
 extern LevelParamValues LevelParams;
 
 // Reads the parameter file at path into `LevelParams`. A file that does not
-// exist or does not open counts as an empty file: every key is missing.
+// exist or does not open, and a path that is not a regular file (a folder, a
+// FIFO), count as an empty file: every key is missing.
 void ReadLevelParams(const char* path);
 
 // The same over a file's bytes already in memory (used by the reader's

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include <SimpleIni.h>
+
+#include "game/config/DecimalText.h"
+#include "platform/crt/crt_file.h"
 
 UserSettingsRecord UserSettings;
 
@@ -24,7 +25,10 @@ int32_t LeadingInt(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-float LeadingFloat(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+// The leading decimal number, as the level parameter file's numbers are
+// read: no "inf", "nan" or hexadecimal forms, and values beyond the float
+// range held at its ends, so that every setting is a finite number.
+float LeadingFloat(const char* text) { return DecimalFloat(text); }
 
 // A size of 0 or less would make a window without area and a projection that
 // divides by zero: such a value keeps the default.
@@ -37,13 +41,12 @@ uint32_t SizeOr(const char* text, uint32_t fallback) {
 
 void ReadSettings(const char* path) {
   CSimpleIniA ini(false, false, false);
-  if (std::FILE* file = std::fopen(path, "rb")) {
-    // Only a regular file has a size to read: a folder or a device by that
-    // name gives the defaults.
-    struct stat st {};
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
-      ini.LoadFile(file);  // a damaged file leaves whatever was read; every missing key gets its default
-    std::fclose(file);
+  // Only a regular file has a size to read, and the open must not wait: a
+  // folder, a FIFO or a device by that name gives the defaults.
+  const RegularFile opened = OpenRegularFile(path);
+  if (opened.file) {
+    ini.LoadFile(opened.file);  // a damaged file leaves whatever was read; every missing key gets its default
+    std::fclose(opened.file);
   }
 
   const UserSettingsRecord defaults;

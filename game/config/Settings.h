@@ -24,7 +24,9 @@ extern UserSettingsRecord UserSettings;
 constexpr const char* kSettingsFile = "Brakka.ini";
 
 // Reads the INI file at path into UserSettings. A missing or unreadable file,
-// section or key gives the default of that setting; a number is the leading
-// number of its text (0 when there is none). A Width or Height of 0 or less
-// gives the default size for that value.
+// a path that is not a regular file (a folder, a FIFO: never waited on), and
+// a missing section or key give the default of that setting; a number is the
+// leading decimal number of its text (0 when there is none; no "inf", "nan"
+// or hexadecimal forms; floats beyond the float range held at its ends). A
+// Width or Height of 0 or less gives the default size for that value.
 void ReadSettings(const char* path);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assets/FileBytes.h"
 #include "game/assets/LevelMeshBuilder.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelCreatures.h"
@@ -106,29 +107,11 @@ private:
 };
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
-        lastError = std::string("cannot open ") + (path ? path : "(no name)");
+    if (!path) {
+        lastError = "no level file name";
         return false;
     }
-    uint8_t block[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(block, 1, sizeof block, f);
-        if (got == 0) break;
-        if (bytes.size() + got > kMaxLevelFileSize) {
-            lastError = "level file too large";
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    if (ok && std::ferror(f)) {
-        lastError = "read error";
-        ok = false;
-    }
-    std::fclose(f);
-    return ok;
+    return ReadRegularFile(path, kMaxLevelFileSize, bytes, lastError);
 }
 
 // Object set-up by its type (0 static, 1 movable, 2 banana; others nothing).
@@ -209,8 +192,9 @@ bool ReadObjectGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
             int32_t objectSlot = group.AddObject();
             if (objectSlot < 0) return in.Fail("no room for object " + std::to_string(k));
             WorldObject& object = *group.objects[objectSlot];
-            if (!object.LoadStaticModel(scene, text))
-                return in.Fail(std::string("object model \"") + object.modelPath + "\" did not load");
+            std::string why;
+            if (!object.LoadStaticModel(scene, text, &why))
+                return in.Fail(std::string("object model \"") + object.modelPath + "\" did not load: " + why);
             Vec3 v;
             if (!in.Vec(v, "object scale")) return false;
             object.SetScale(v.x, v.y, v.z);
@@ -243,8 +227,9 @@ bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, 
     Vec3 s, r, p;
     if (IsBehaviourKind(group.kind)) {
         if (!in.Vec(s, "creature scale")) return false;
-        if (!creature.LoadAnimatedModel(scene, s.x, model))
-            return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load");
+        std::string why;
+        if (!creature.LoadAnimatedModel(scene, s.x, model, &why))
+            return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load: " + why);
         creature.ResetTransform();
         creature.SetScale(s.x, s.y, s.z);
         const float mass = group.staticBodies == 0 ? 2.0f : 0.0f;
@@ -262,8 +247,9 @@ bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, 
         creature.PlaceBody();
         return true;
     }
-    if (!creature.LoadAnimatedModel(scene, 1.0f, model))
-        return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load");
+    std::string why;
+    if (!creature.LoadAnimatedModel(scene, 1.0f, model, &why))
+        return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load: " + why);
     creature.mesh->SetPhysicsMode(PhysicsGhost);
     if (!in.Vec(s, "creature scale")) return false;
     creature.SetScale(s.x, s.y, s.z);
@@ -314,9 +300,10 @@ bool ReadLevel(const std::vector<uint8_t>& bytes, LevelWorld& world, Scene* scen
     if (!in.String("default texture name", text)) return false;
     CopyName(world.defaultTextureFile, text);
     if (world.geometryFile[0] == '\0') return in.Fail("empty geometry file name");
+    std::string why;
     if (!BuildLevelMeshFrom3DS(scene, world.levelMesh, world.geometryFile, world.defaultTextureFile,
-                               kTexturePrefix, kLevelScale))
-        return in.Fail(std::string("level geometry \"") + world.geometryFile + "\" could not be built");
+                               kTexturePrefix, kLevelScale, &why))
+        return in.Fail(why);
 
     BananaTotal = 0;
     if (!ReadObjectGroups(in, world, scene)) return false;

@@ -35,12 +35,14 @@ constexpr int kContactBanana = 983;
 // Steps 39 to 46 reset one id each, in this order.
 constexpr int kResetOrder[8] = {2, 3, 1, 4, kContactBanana, kContactRocket, kContactExit, kContactCar};
 
-// A level that cannot be played: the game's message, then the process ends.
+// A level that cannot be played: its cause on standard error, the game's
+// message, then the process ends with a failure status.
 [[noreturn]] void FailLevelLoad(const char* levelFile, const char* why) {
     std::fprintf(stderr, "Brakka: cannot load level \"%s\": %s\n", levelFile ? levelFile : "(none)",
                  why && *why ? why : "unknown error");
+    std::fflush(stderr);
     MessageBoxA(GameWindow, "Error in Loading Level", "Error", MB_OK);
-    std::exit(0);
+    std::exit(EXIT_FAILURE);
 }
 
 // Puts the hero on the start place, facing the start heading + pi.

@@ -37,17 +37,17 @@ void WorldObject::DeleteAI() {
     aiDeleter = nullptr;
 }
 
-bool WorldObject::LoadStaticModel(Scene* s, const char* path) {
+bool WorldObject::LoadStaticModel(Scene* s, const char* path, std::string* why) {
     scene = s;
     CopyName(modelPath, path);
-    return BuildEntityFrom3DS(s, mesh, path, 1.0f);
+    return BuildEntityFrom3DS(s, mesh, path, 1.0f, why);
 }
 
-bool WorldObject::LoadAnimatedModel(Scene* s, float scaleFactor, const char* path) {
+bool WorldObject::LoadAnimatedModel(Scene* s, float scaleFactor, const char* path, std::string* why) {
     scene = s;
     CopyName(modelPath, path);
     modelScale = scaleFactor;
-    return BuildEntityFromMD2(s, mesh, body, path, scaleFactor, modelCentre);
+    return BuildEntityFromMD2(s, mesh, body, path, scaleFactor, modelCentre, why);
 }
 
 void WorldObject::ResetTransform() {

@@ -23,6 +23,7 @@
 // characters and NUL-terminated.
 
 #include <cstdint>
+#include <string>
 
 #include "QuorvelRenderer.h"
 
@@ -99,12 +100,14 @@ struct WorldObject {
 
     // Builds `mesh` from a 3DS file at scale 1.0 (BuildEntityFrom3DS); keeps
     // scene and modelPath. False, with no entity made, when the file is
-    // missing, malformed or holds no vertices.
-    bool LoadStaticModel(Scene* scene, const char* path);
+    // missing, malformed or holds no vertices; why (when given) tells the
+    // reader's reason.
+    bool LoadStaticModel(Scene* scene, const char* path, std::string* why = nullptr);
     // Builds `mesh`, `body` and `modelCentre` from an MD2 file
     // (BuildEntityFromMD2); keeps scene, modelPath and modelScale. False, with
-    // no entity made, when the file is missing or malformed.
-    bool LoadAnimatedModel(Scene* scene, float modelScale, const char* path);
+    // no entity made, when the file is missing or malformed; why (when given)
+    // tells the reader's reason.
+    bool LoadAnimatedModel(Scene* scene, float modelScale, const char* path, std::string* why = nullptr);
 
     // Position and rotation (0, 0, 0), scale (1, 1, 1), then
     // Entity::ResetTransform on the mesh. The body is not touched.

@@ -23,7 +23,10 @@ constexpr float kMouseTurnRate = 0.03141593f;   // radians per count at sensitiv
 constexpr float kMousePitchRate = 0.0062831854f;
 constexpr float kFirstPersonNear = 0.001f;
 
-float ClampPitch(float p) {
+// The new pitch held within +-pi/4. A NaN (a movement times a sensitivity
+// that is not a number) has no direction: the pitch stays as it was.
+float ClampPitch(float p, float previous) {
+    if (p != p) return previous;
     if (p < -kPitchLimit) return -kPitchLimit;
     if (p > kPitchLimit) return kPitchLimit;
     return p;
@@ -72,11 +75,15 @@ void ChaseCamera::MouseLookOnFoot(HeroController& hero, InputDevice& input) {
     const float s = UserSettings.MouseSensitivity;
     const float dx = static_cast<float>(input.MouseDeltaX);
     const float dy = static_cast<float>(input.MouseDeltaY);
-    const float newHeading = hero.heading + dx * s * kMouseTurnRate;
-    FootPitch = ClampPitch(FootPitch - dy * s * kMousePitchRate);
+    float turn = dx * s * kMouseTurnRate;
+    // A turn that would leave the heading without a finite value (a huge
+    // sensitivity times a movement) is not made: the heading steers the hero.
+    if (!std::isfinite(hero.heading + turn)) turn = 0.0f;
+    const float newHeading = hero.heading + turn;
+    FootPitch = ClampPitch(FootPitch - dy * s * kMousePitchRate, FootPitch);
     hero.heading = newHeading;
     if (hero.object) hero.object->SetRotation(0.0f, hero.heading, 0.0f);
-    yaw += dx * s * kMouseTurnRate;
+    yaw += turn;
     WrapYaw();
     UpdateAxes();
     pitch = FootPitch;
@@ -87,7 +94,7 @@ void ChaseCamera::MouseLookRiding(InputDevice& input) {
     const float s = UserSettings.MouseSensitivity;
     const float dx = static_cast<float>(input.MouseDeltaX);
     const float dy = static_cast<float>(input.MouseDeltaY);
-    RidingPitch = ClampPitch(RidingPitch - dy * s * kMousePitchRate);
+    RidingPitch = ClampPitch(RidingPitch - dy * s * kMousePitchRate, RidingPitch);
     yaw += dx * s * kMouseTurnRate;
     WrapYaw();
     UpdateAxes();

@@ -30,10 +30,12 @@ struct ChaseCamera {
     // yaw += delta, wrapped, axes updated.
     void Turn(float delta);
     // Mouse look on foot: turns the hero (heading and object) and the camera
-    // by the horizontal movement, sets FootPitch (clamped to +-pi/4) from the
-    // vertical one and makes it the camera's pitch.
+    // by the horizontal movement (not at all when the heading would not stay
+    // finite), sets FootPitch (clamped to +-pi/4) from the vertical one (a
+    // NaN leaves it as it was) and makes it the camera's pitch.
     void MouseLookOnFoot(HeroController& hero, InputDevice& input);
-    // Mouse look while riding: turns the camera only; pitch from RidingPitch.
+    // Mouse look while riding: turns the camera only; pitch from RidingPitch
+    // (clamped to +-pi/4, a NaN leaves it as it was).
     void MouseLookRiding(InputDevice& input);
     // Flips FirstPersonView and sets the projection's near plane to 0.001 in
     // the first-person view, Camera.Near otherwise.

@@ -124,8 +124,55 @@ PlayDrawResult DrawWorld(bool paused) {
     return PlayDrawResult::Drawn;
 }
 
-// The HUD messages of the running frame; ends the scene.
+// The health, banana and time readouts, at the paused frame's places, in its
+// colours and formats. The running frame draws them too; there its HUD draws
+// "Exit Unlocked!" in the banana count's stead, so withExit is false.
+void DrawReadouts(bool withExit) {
+    FontSet* fonts = GameFontSet;
+    HeroController* hero = CurrentHero;
+    if (!fonts || !hero) return;
+    const WorldParams& world = LevelParams.World;
+    const float W = static_cast<float>(UserSettings.Width);
+    const float halfW = static_cast<float>(UserSettings.Width / 2);
+    const float sx = UserSettings.sx, sy = UserSettings.sy;
+    char text[64];
+
+    std::snprintf(text, sizeof text, "Health: %2.1f\n", hero->health < 0.0f ? 0.0 : static_cast<double>(hero->health));
+    Text(fonts, 0xFFFF0000, sx * 5.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
+
+    // "Exit Unlocked!" sits where the running frame puts it (W - 250 sx), on
+    // screen at every width.
+    if (hero->bananas == BananaTotal) {
+        if (withExit) Text(fonts, 0xFFDCDC00, W - sx * 250.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, "Exit Unlocked!");
+    } else {
+        std::snprintf(text, sizeof text, "%u of %u\n", hero->bananas, BananaTotal);
+        Text(fonts, 0xFFDCDC00, W - sx * 140.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
+    }
+
+    float left = world.TimeLimit - PlayTime;
+    uint32_t colour;
+    if (left <= world.TimeBarely) {
+        colour = 0xFF7F0000;
+    } else if (PlayTime <= world.TimePlatinum) {
+        colour = 0xFFFFFFFF;
+    } else if (PlayTime <= world.TimeGold) {
+        colour = 0xFFF0FF00;
+    } else if (PlayTime <= world.TimeSilver) {
+        colour = 0xFFAFAFAF;
+    } else {
+        colour = 0xFFF07F00;
+    }
+    if (left < 0.0f) left = 0.0f;  // the last tick may step past the limit
+    float seconds = Seconds(left);
+    if (seconds < 0.0f) seconds = 0.0f;
+    std::snprintf(text, sizeof text, "%02u:%02.0f\n", Minutes(left), static_cast<double>(seconds));
+    Text(fonts, colour, halfW - sx * 40.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
+}
+
+// The HUD of the running frame: the readouts, then the messages over them;
+// ends the scene. The messages sit clear of the readouts' top row.
 void DrawRunningHud(float needBananasTimer) {
+    DrawReadouts(false);
     FontSet* fonts = GameFontSet;
     HeroController* hero = CurrentHero;
     const float W = static_cast<float>(UserSettings.Width);
@@ -153,49 +200,6 @@ void DrawRunningHud(float needBananasTimer) {
         scene->ResetContact(kContactCar);
     }
     if (!GameRenderer->EndScene()) PostQuit();
-}
-
-// The health, banana and time readouts of the paused frame.
-void DrawReadouts() {
-    FontSet* fonts = GameFontSet;
-    HeroController* hero = CurrentHero;
-    if (!fonts || !hero) return;
-    const WorldParams& world = LevelParams.World;
-    const float W = static_cast<float>(UserSettings.Width);
-    const float halfW = static_cast<float>(UserSettings.Width / 2);
-    const float sx = UserSettings.sx, sy = UserSettings.sy;
-    char text[64];
-
-    std::snprintf(text, sizeof text, "Health: %2.1f\n", hero->health < 0.0f ? 0.0 : static_cast<double>(hero->health));
-    Text(fonts, 0xFFFF0000, sx * 5.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
-
-    // "Exit Unlocked!" sits where the running frame puts it (W - 250 sx), on
-    // screen at every width.
-    if (hero->bananas == BananaTotal) {
-        Text(fonts, 0xFFDCDC00, W - sx * 250.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, "Exit Unlocked!");
-    } else {
-        std::snprintf(text, sizeof text, "%u of %u\n", hero->bananas, BananaTotal);
-        Text(fonts, 0xFFDCDC00, W - sx * 140.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
-    }
-
-    float left = world.TimeLimit - PlayTime;
-    uint32_t colour;
-    if (left <= world.TimeBarely) {
-        colour = 0xFF7F0000;
-    } else if (PlayTime <= world.TimePlatinum) {
-        colour = 0xFFFFFFFF;
-    } else if (PlayTime <= world.TimeGold) {
-        colour = 0xFFF0FF00;
-    } else if (PlayTime <= world.TimeSilver) {
-        colour = 0xFFAFAFAF;
-    } else {
-        colour = 0xFFF07F00;
-    }
-    if (left < 0.0f) left = 0.0f;  // the last tick may step past the limit
-    float seconds = Seconds(left);
-    if (seconds < 0.0f) seconds = 0.0f;
-    std::snprintf(text, sizeof text, "%02u:%02.0f\n", Minutes(left), static_cast<double>(seconds));
-    Text(fonts, colour, halfW - sx * 40.0f, sy * 5.0f, sx * 300.0f, sy * 200.0f, text);
 }
 
 }  // namespace
@@ -226,6 +230,6 @@ PlayDrawResult DrawPlayFrame(float needBananasTimer) {
 PlayDrawResult DrawPausedFrame() {
     const PlayDrawResult result = DrawWorld(true);
     if (result != PlayDrawResult::Drawn) return result;
-    DrawReadouts();
+    DrawReadouts(true);
     return result;
 }

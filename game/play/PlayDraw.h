@@ -14,7 +14,8 @@ enum class PlayDrawResult {
 // whole part of hitTimer x 10 odd.
 bool HeroHitFlash();
 
-// The running frame: clear, camera, 3D pass and the HUD messages ("Exit
+// The running frame: clear, camera, 3D pass, the health, banana and time
+// readouts at the paused frame's places, then the HUD messages ("Exit
 // Unlocked!", the failure banner, the need-bananas message, the car hint);
 // ends the scene itself. Resets contact 966.
 PlayDrawResult DrawPlayFrame(float needBananasTimer);

@@ -38,11 +38,11 @@ int SnowSystem::LiveCount() const {
   return n;
 }
 
-void SnowSystem::Spawn() {
+bool SnowSystem::Spawn() {
   for (SnowParticle*& slot : particles) {
     if (slot) continue;
     SnowParticle* flake = new (std::nothrow) SnowParticle;
-    if (!flake) return;
+    if (!flake) return false;
     flake->life = RandomUpTo(lifeMax);
     flake->size = RandomUpTo(sizeRange) + sizeMin;
     flake->speed = RandomUpTo(speedMax);
@@ -50,8 +50,9 @@ void SnowSystem::Spawn() {
     flake->position.x += std::cos((crt::rand() % 314) * 0.01f) * spread;
     flake->position.z += std::cos((crt::rand() % 314) * 0.01f) * spread;
     slot = flake;
-    return;
+    return true;
   }
+  return false;
 }
 
 SnowEffect::SnowEffect(const char* file, float sizeMin, float sizeMax, float speedMax, float lifeMax, float spread,
@@ -77,11 +78,14 @@ void SnowEffect::Update(float dt) {
   spawnTimer += dt;
   if (spawnTimer > snow.addInterval) {
     spawnTimer -= snow.addInterval;
-    // A negative or huge count would ask for billions of flakes.
+    // A negative or huge count would ask for billions of flakes. The batch
+    // also ends at the first flake that finds no free slot, so the loop never
+    // runs longer than the table is long.
     int32_t batch = snow.numAdd;
     if (batch < 0) batch = 0;
     if (batch > kMaxSnowBatch) batch = kMaxSnowBatch;
-    for (int32_t i = 0; i < batch; ++i) system->Spawn();
+    for (int32_t i = 0; i < batch && system->Spawn(); ++i) {
+    }
   }
 
   if (CurrentCamera) {

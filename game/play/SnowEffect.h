@@ -24,8 +24,9 @@ struct SnowSystem {
   SnowSystem(const SnowSystem&) = delete;
   SnowSystem& operator=(const SnowSystem&) = delete;
 
-  // Adds one flake in the first free slot; nothing when all are taken.
-  void Spawn();
+  // Places one flake in the first free slot; false when every slot is taken
+  // (or the flake cannot be allocated).
+  bool Spawn();
   int LiveCount() const;
 
   SnowParticle* particles[kCapacity] = {};  // owned; null = free slot

@@ -1,5 +1,6 @@
 #include "game/save/SaveFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include "game/shell/GameLoop.h"
+#include "platform/crt/crt_file.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the save record is stored as the host's bytes");
 
@@ -23,8 +25,27 @@ std::size_t StdWrite(const void* data, std::size_t size, std::size_t count, void
 int StdFlush(void* file) { return std::fflush(static_cast<std::FILE*>(file)); }
 int StdClose(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
 
-const SaveFileIo kStdIo = {StdWrite, StdFlush, StdClose};
+const SaveFileIo kStdIo = {StdWrite, StdFlush, StdClose, fsync};
 SaveFileIo io = kStdIo;
+
+int Sync(int fd) { return io.sync ? io.sync(fd) : fsync(fd); }
+
+// The file this session must not replace, and why (set by LoadSaveFile).
+std::string keptPath;
+const char* keptReason = "";
+
+void Keep(const char* path, const char* reason) {
+  keptPath = path;
+  keptReason = reason;
+}
+
+// The folder holding path: "." for a bare name.
+std::string FolderOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return ".";
+  if (slash == path) return "/";
+  return std::string(path, slash);
+}
 
 void ClearCompleted() {
   for (uint8_t& done : LevelCompleted) done = 0;
@@ -45,8 +66,11 @@ SaveRecordData DefaultSaveRecord() {
 
 SaveParse ParseSaveRecord(const uint8_t* data, std::size_t size, SaveRecordData* out) {
   *out = DefaultSaveRecord();
+  // The signature bytes that are there must match, in a short file too: a
+  // short file that begins otherwise is some other program's.
+  const std::size_t compared = size < sizeof kSaveSignature ? size : sizeof kSaveSignature;
+  if (compared > 0 && std::memcmp(data, kSaveSignature, compared) != 0) return SaveParse::BadSignature;
   if (size < kSaveRecordSize) return SaveParse::Short;
-  if (std::memcmp(data, kSaveSignature, sizeof kSaveSignature) != 0) return SaveParse::BadSignature;
   std::memcpy(out, data, kSaveRecordSize);
   return SaveParse::Ok;
 }
@@ -54,30 +78,38 @@ SaveParse ParseSaveRecord(const uint8_t* data, std::size_t size, SaveRecordData*
 bool LoadSaveFile(const char* path) {
   ClearCompleted();
   SaveRecord = DefaultSaveRecord();
+  keptPath.clear();
 
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    if (errno == ENOENT) {
-      WriteSaveFile(path);  // a new player: the defaults on disk; a failure only costs the file
-    } else {
-      // There is a file we may not read: never replace it.
-      std::fprintf(stderr, "Could not read the save file '%s' (%s); playing without saved progress.\n", path,
-                   std::strerror(errno));
-    }
+  // The open never waits (a FIFO by that name) and reads only a regular file.
+  const RegularFile opened = OpenRegularFile(path);
+  if (opened.result == RegularFileResult::Missing) {
+    WriteSaveFile(path);  // a new player: the defaults on disk; a failure only costs the file
+    return true;
+  }
+  if (!opened.file) {
+    // There is something we may not read: never replace it.
+    Keep(path, "it could not be read at start-up");
+    std::fprintf(stderr, "Could not read the save file '%s' (%s); playing without saved progress.\n", path,
+                 opened.result == RegularFileResult::NotRegular ? "not a regular file" : std::strerror(opened.error));
     return true;
   }
   uint8_t bytes[kSaveRecordSize];
-  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, opened.file);
+  const bool readError = std::ferror(opened.file) != 0;
+  std::fclose(opened.file);
   if (readError) {
+    Keep(path, "it could not be read at start-up");
     std::fprintf(stderr, "Could not read the save file '%s'; playing without saved progress.\n", path);
     return true;
   }
+  // A file we may read but not write was made read-only on purpose: the
+  // progress in it counts, and it is never replaced.
+  if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) Keep(path, "it is read-only");
 
   SaveRecordData record;
   switch (ParseSaveRecord(bytes, got, &record)) {
   case SaveParse::BadSignature: {
+    Keep(path, "it is not a Brakka save file");
     char text[512];
     std::snprintf(text, sizeof text,
                   "The save file '%s' is not a Brakka save file. It was left as it is; move it away to start "
@@ -94,11 +126,16 @@ bool LoadSaveFile(const char* path) {
     break;
   }
   SaveRecord = record;
-  for (int i = 0; i < 4; ++i) LevelCompleted[i] = SaveRecord.bestTime[i] > 0.0f ? 1 : 0;
+  for (int i = 0; i < 4; ++i) LevelCompleted[i] = IsBestTime(SaveRecord.bestTime[i]) ? 1 : 0;
   return true;
 }
 
 bool WriteSaveFile(const char* path) {
+  if (!keptPath.empty() && keptPath == path) {
+    std::fprintf(stderr, "The save file '%s' was not written: %s, so it is left as it is.\n", path,
+                 keptReason);
+    return false;
+  }
   const std::string temp = std::string(path) + ".tmp";
   std::FILE* file = std::fopen(temp.c_str(), "wb");
   if (!file) {
@@ -108,7 +145,7 @@ bool WriteSaveFile(const char* path) {
   errno = 0;
   bool ok = io.write(&SaveRecord, kSaveRecordSize, 1, file) == 1;
   ok = ok && io.flush(file) == 0;
-  ok = ok && fsync(fileno(file)) == 0;
+  ok = ok && Sync(fileno(file)) == 0;
   const bool closed = io.close(file) == 0;
   ok = ok && closed;
   ok = ok && std::rename(temp.c_str(), path) == 0;
@@ -117,8 +154,22 @@ bool WriteSaveFile(const char* path) {
     std::remove(temp.c_str());
     std::fprintf(stderr, "Could not write the save file '%s': %s; the old file is kept.\n", path,
                  error ? std::strerror(error) : "write failed");
+    return false;
   }
-  return ok;
+  // The rename lives in the folder: until the folder is on disk, a power
+  // loss can bring the old file back, or leave none.
+  const std::string folder = FolderOf(path);
+  errno = 0;
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dir >= 0 && Sync(dir) == 0;
+  const int error = errno;
+  if (dir >= 0) close(dir);
+  if (!synced) {
+    std::fprintf(stderr, "The save file '%s' was written, but its folder '%s' could not be synced (%s).\n", path,
+                 folder.c_str(), error ? std::strerror(error) : "sync failed");
+    return false;
+  }
+  return true;
 }
 
 void SetSaveFileIo(const SaveFileIo* replacement) { io = replacement ? *replacement : kStdIo; }

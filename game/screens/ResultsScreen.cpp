@@ -1,5 +1,6 @@
 #include "game/screens/ResultsScreen.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -50,7 +51,17 @@ MedalRank RankOf(float t) {
 }
 
 uint32_t Minutes(float t) {
-  const int32_t whole = static_cast<int32_t>(std::floor(t));
+  // The whole seconds as a 32-bit integer; a time beyond that range (none
+  // the level file gives) is held at its ends, and a NaN counts as 0.
+  const float floored = std::floor(t);
+  int32_t whole = 0;
+  if (floored >= 2147483648.0f) {
+    whole = INT32_MAX;
+  } else if (floored < -2147483648.0f) {
+    whole = INT32_MIN;
+  } else if (floored == floored) {
+    whole = static_cast<int32_t>(floored);
+  }
   return static_cast<uint32_t>(whole) / 60u;
 }
 
@@ -68,7 +79,7 @@ ResultsScreen::ResultsScreen(bool failedRun, float playTime)
   const int i = CurrentLevel - 1;
   LevelCompleted[i] = 1;
   const float best = SaveRecord.bestTime[i];
-  if (best <= 0.0f || best > playTime) {
+  if (!IsBestTime(best) || best > playTime) {
     SaveRecord.bestTime[i] = playTime;
     SaveRecord.medal[i] = RankOf(playTime);
   } else {
@@ -96,7 +107,15 @@ void ResultsScreen::Update(float dt) {
 
 int ResultsScreen::HandleInput() {
   if (leaving) return CreditsFollow() ? 100 : 1;
-  if (!countUpDone) return 12;
+  // The input is polled on every pass, the count-up included, so that a
+  // button or key held from play and let go meanwhile is seen released: the
+  // first click after the count-up then leads on. While counting, input is
+  // otherwise ignored, a lost device too (it is acted on once the count-up
+  // is done).
+  if (!countUpDone) {
+    if (PollScreenInput(GameInput)) held.Refresh();
+    return 12;
+  }
   if (!PollScreenInput(GameInput)) return 10;
   held.Refresh();
   if (held.KeyDown(kKeyEscape)) {

@@ -100,7 +100,11 @@ std::shared_ptr<GLCore> CreateCore(HWND hwnd, SDL_Window* window) {
                                               std::strstr(rendererName, "swrast"));
     if (core->softwareRenderer && !(force && force[0] == '1')) core->anisotropy = false;
     if (core->anisotropy) gl.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &core->maxAnisotropy);
-    core->fogDistance = HasExtension(ext, "GL_NV_fog_distance");
+    // BRAKKA_GL_NO_FOG_DISTANCE=1 takes the driver as one without radial fog, so
+    // that tests reach the device's own range-fog coordinates on any driver.
+    const char* noFogDistance = SDL_getenv("BRAKKA_GL_NO_FOG_DISTANCE");
+    core->fogDistance =
+        HasExtension(ext, "GL_NV_fog_distance") && !(noFogDistance && noFogDistance[0] == '1');
     core->bgraArrays = HasExtension(ext, "GL_ARB_vertex_array_bgra") || HasExtension(ext, "GL_EXT_vertex_array_bgra") ||
                        major > 3 || (major == 3 && minor >= 2);
     GLint value = 0;
@@ -146,19 +150,6 @@ void FillCaps(D3DCAPS9* caps, const GLCore* core) {
 GLDirect3D9::GLDirect3D9() { SDL_InitSubSystem(SDL_INIT_VIDEO); }
 
 GLDirect3D9::~GLDirect3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-
-HRESULT GLDirect3D9::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG GLDirect3D9::AddRef() { return ++refs_; }
-
-ULONG GLDirect3D9::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
 
 UINT GLDirect3D9::GetAdapterCount() {
     int n = SDL_GetNumVideoDisplays();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "d3d9_device_record.h"
 #include "d3d9_memory_resources.h"
 #include "d3d9_state.h"
 
@@ -106,13 +107,10 @@ GLTexture* AsGLTexture(IDirect3DBaseTexture9* texture);
 
 class GLDirect3D9;
 
-class GLDevice : public IDirect3DDevice9 {
+class GLDevice : public win32::ComObject<IDirect3DDevice9> {
 public:
     GLDevice(GLDirect3D9* d3d, std::shared_ptr<GLCore> core, const D3DPRESENT_PARAMETERS& params);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D9** d3d) override;
@@ -175,19 +173,20 @@ private:
     void ApplyStages();
     void ApplyMaterial();
     void ApplyLights();
-    void ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+    // Sends the fog of a draw. True when the draw has fog coordinates computed
+    // here (range fog without GL's radial distance): one per vertex in
+    // scratchFloats_, for this draw only.
+    bool ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                   UINT stride);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride);
     // Draws of at most this many vertices go through immediate mode.
     static constexpr UINT kImmediateVertices = 64;
     void DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
-                       UINT stride);
+                       UINT stride, bool fogCoords);
     void DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
-                    UINT stride);
-    void ReleaseBindings();
+                    UINT stride, bool fogCoords);
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
 
-    ULONG refs_ = 1;
     GLDirect3D9* d3d_;
     std::shared_ptr<GLCore> core_;
     std::shared_ptr<d3d9::DeviceLink> link_;
@@ -197,12 +196,7 @@ private:
     int drawableHeight_ = 0;
     bool inScene_ = false;
 
-    d3d9::DeviceState st_;
-    bool lightDefined_[D3D9_MAX_LIGHTS] = {};
-    IDirect3DBaseTexture9* textures_[D3D9_MAX_TEXTURE_STAGES] = {};
-    IDirect3DVertexBuffer9* stream_ = nullptr;
-    UINT streamOffset_ = 0;
-    UINT streamStride_ = 0;
+    d3d9::DeviceRecord rec_;
 
     bool modelviewDirty_ = true;
     bool projectionDirty_ = true;
@@ -223,18 +217,17 @@ private:
     bool arraysKnown_ = false;
     int fogOn_ = -1;
     int fogModeSent_ = -1;
-    int fogCoordMode_ = -1;  // 0: fragment depth, 1: radial by GL, 2: coordinates computed here
+    // The fog coordinate source last sent to GL: 0 fragment depth, 1 radial by GL,
+    // 2 coordinates computed here.
+    int fogCoordMode_ = -1;
 
     std::vector<float> scratchFloats_;
     std::vector<std::uint32_t> scratchColors_;
 };
 
-class GLDirect3D9 : public IDirect3D9 {
+class GLDirect3D9 : public win32::ComObject<IDirect3D9> {
 public:
     GLDirect3D9();
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     UINT GetAdapterCount() override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
@@ -251,8 +244,10 @@ public:
 
 private:
     ~GLDirect3D9() override;
-    ULONG refs_ = 1;
 };
+
+// A Direct3D colour (A8R8G8B8) as GL's red, green, blue and alpha in [0, 1].
+void ColorToFloats(D3DCOLOR c, float out[4]);
 
 // Capabilities reported before a device exists, and filled in from GL by the device.
 void FillCaps(D3DCAPS9* caps, const GLCore* core);

@@ -31,19 +31,6 @@ MemoryTexture::~MemoryTexture() {
     if (pool_ == D3DPOOL_DEFAULT) --link_->defaultPoolResources;
 }
 
-HRESULT MemoryTexture::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG MemoryTexture::AddRef() { return ++refs_; }
-
-ULONG MemoryTexture::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT MemoryTexture::GetDevice(IDirect3DDevice9** device) {
     if (!device) return D3DERR_INVALIDCALL;
     *device = link_->device;
@@ -99,19 +86,6 @@ MemoryVertexBuffer::MemoryVertexBuffer(std::shared_ptr<DeviceLink> link, UINT le
 
 MemoryVertexBuffer::~MemoryVertexBuffer() {
     if (pool_ == D3DPOOL_DEFAULT) --link_->defaultPoolResources;
-}
-
-HRESULT MemoryVertexBuffer::QueryInterface(REFIID, void** object) {
-    if (object) *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG MemoryVertexBuffer::AddRef() { return ++refs_; }
-
-ULONG MemoryVertexBuffer::Release() {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 HRESULT MemoryVertexBuffer::GetDevice(IDirect3DDevice9** device) {

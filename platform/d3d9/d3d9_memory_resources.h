@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "win32_com.h"
+
 namespace d3d9 {
 
 // The link from a resource to the device that made it. The device clears it
@@ -21,15 +23,12 @@ struct DeviceLink {
     int defaultPoolResources = 0;
 };
 
-class MemoryTexture : public IDirect3DTexture9 {
+class MemoryTexture : public win32::ComObject<IDirect3DTexture9> {
 public:
     // levels 0: the full chain. The caller has checked format and sizes.
     MemoryTexture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT levels, DWORD usage,
                   D3DFORMAT format, D3DPOOL pool);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return (DWORD)levels_.size(); }
@@ -59,7 +58,6 @@ protected:
     virtual void OnUnlock(UINT level, const RECT& rect, bool readOnly) {}
 
 private:
-    ULONG refs_ = 1;
     std::shared_ptr<DeviceLink> link_;
     std::vector<Level> levels_;
     DWORD usage_;
@@ -67,13 +65,10 @@ private:
     D3DPOOL pool_;
 };
 
-class MemoryVertexBuffer : public IDirect3DVertexBuffer9 {
+class MemoryVertexBuffer : public win32::ComObject<IDirect3DVertexBuffer9> {
 public:
     MemoryVertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
@@ -89,7 +84,6 @@ protected:
     ~MemoryVertexBuffer() override;
 
 private:
-    ULONG refs_ = 1;
     std::shared_ptr<DeviceLink> link_;
     std::vector<std::uint8_t> data_;
     DWORD usage_;

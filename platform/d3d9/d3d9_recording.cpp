@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "d3d9_device_record.h"
 #include "d3d9_factory.h"
 #include "d3d9_memory_resources.h"
 #include "d3d9_state.h"
+#include "win32_com.h"
 
 namespace d3d9rec {
 
@@ -105,21 +107,9 @@ private:
 
 class RecDirect3D;
 
-class RecDevice : public IDirect3DDevice9 {
+class RecDevice : public win32::ComObject<IDirect3DDevice9> {
 public:
     RecDevice(RecDirect3D* d3d, const D3DPRESENT_PARAMETERS& params);
-
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        Recorder::Get().Log("Device", "Release", "Release()", {(double)left}, D3D_OK);
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT TestCooperativeLevel() override {
         Recorder& rec = Recorder::Get();
@@ -146,9 +136,7 @@ public:
                 if (rec.CooperativeLevel() == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
                 if (link_->defaultPoolResources > 0) return D3DERR_INVALIDCALL;
                 params_ = *params;
-                ReleaseBindings();
-                for (bool& d : lightDefined_) d = false;
-                st_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil != 0);
+                rec_.Reset(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil != 0);
                 rec.SetCooperativeLevel(D3D_OK);
                 return D3D_OK;
             },
@@ -199,95 +187,54 @@ public:
         if (v) args = {(double)v->X, (double)v->Y, (double)v->Width, (double)v->Height, v->MinZ, v->MaxZ};
         HRESULT hr = Run(
             "Device", "SetViewport", text, args,
-            [&] {
-                if (!v) return D3DERR_INVALIDCALL;
-                if ((unsigned long long)v->X + v->Width > params_.BackBufferWidth ||
-                    (unsigned long long)v->Y + v->Height > params_.BackBufferHeight)
-                    return D3DERR_INVALIDCALL;
-                if (!(v->MinZ >= 0.0f && v->MaxZ <= 1.0f && v->MinZ <= v->MaxZ)) return D3DERR_INVALIDCALL;
-                st_.viewport = *v;
-                return D3D_OK;
-            },
+            [&] { return rec_.SetViewport(v, params_.BackBufferWidth, params_.BackBufferHeight); },
             &c);
         if (v) c->viewport = *v;
         return hr;
     }
     HRESULT GetViewport(D3DVIEWPORT9* v) override {
-        return Run("Device", "GetViewport", "GetViewport()", {}, [&] {
-            if (!v) return D3DERR_INVALIDCALL;
-            *v = st_.viewport;
-            return D3D_OK;
-        });
+        return Run("Device", "GetViewport", "GetViewport()", {}, [&] { return rec_.GetViewport(v); });
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m) override {
         Call* c = nullptr;
         HRESULT hr = Run(
             "Device", "SetTransform", Join("SetTransform", {d3d9::TransformName(s), P(m)}), {(double)s},
-            [&] {
-                if (!m || !d3d9::IsTransform(s)) return D3DERR_INVALIDCALL;
-                st_.transforms[s] = *m;
-                return D3D_OK;
-            },
+            [&] { return rec_.SetTransform(s, m); },
             &c);
         if (m) c->matrix = *m;
         return hr;
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE s, D3DMATRIX* m) override {
-        return Run("Device", "GetTransform", Join("GetTransform", {d3d9::TransformName(s)}), {(double)s}, [&] {
-            if (!m || !d3d9::IsTransform(s)) return D3DERR_INVALIDCALL;
-            *m = st_.transforms[s];
-            return D3D_OK;
-        });
+        return Run("Device", "GetTransform", Join("GetTransform", {d3d9::TransformName(s)}), {(double)s},
+                   [&] { return rec_.GetTransform(s, m); });
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
         bool isFloat = d3d9::IsFloatRenderState(s);
         std::string value = isFloat ? F(d3d9::DwordToFloat(v)) : U(v);
         return Run("Device", "SetRenderState", Join("SetRenderState", {d3d9::RenderStateName(s), value}),
-                   {(double)s, isFloat ? (double)d3d9::DwordToFloat(v) : (double)v}, [&] {
-                       if (!d3d9::IsRenderState(s)) return D3DERR_INVALIDCALL;
-                       st_.renderStates[s] = v;
-                       return D3D_OK;
-                   });
+                   {(double)s, isFloat ? (double)d3d9::DwordToFloat(v) : (double)v},
+                   [&] { return rec_.SetRenderState(s, v); });
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override {
-        return Run("Device", "GetRenderState", Join("GetRenderState", {d3d9::RenderStateName(s)}), {(double)s}, [&] {
-            if (!v || !d3d9::IsRenderState(s)) return D3DERR_INVALIDCALL;
-            *v = st_.renderStates[s];
-            return D3D_OK;
-        });
+        return Run("Device", "GetRenderState", Join("GetRenderState", {d3d9::RenderStateName(s)}), {(double)s},
+                   [&] { return rec_.GetRenderState(s, v); });
     }
     HRESULT SetSamplerState(DWORD i, D3DSAMPLERSTATETYPE t, DWORD v) override {
         return Run("Device", "SetSamplerState", Join("SetSamplerState", {U(i), d3d9::SamplerStateName(t), U(v)}),
-                   {(double)i, (double)t, (double)v}, [&] {
-                       if (i >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsSamplerState(t)) return D3DERR_INVALIDCALL;
-                       st_.samplerStates[i][t] = v;
-                       return D3D_OK;
-                   });
+                   {(double)i, (double)t, (double)v}, [&] { return rec_.SetSamplerState(i, t, v); });
     }
     HRESULT GetSamplerState(DWORD i, D3DSAMPLERSTATETYPE t, DWORD* v) override {
         return Run("Device", "GetSamplerState", Join("GetSamplerState", {U(i), d3d9::SamplerStateName(t)}),
-                   {(double)i, (double)t}, [&] {
-                       if (!v || i >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsSamplerState(t)) return D3DERR_INVALIDCALL;
-                       *v = st_.samplerStates[i][t];
-                       return D3D_OK;
-                   });
+                   {(double)i, (double)t}, [&] { return rec_.GetSamplerState(i, t, v); });
     }
     HRESULT SetTextureStageState(DWORD i, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
         return Run("Device", "SetTextureStageState",
                    Join("SetTextureStageState", {U(i), d3d9::StageStateName(t), U(v)}),
-                   {(double)i, (double)t, (double)v}, [&] {
-                       if (i >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsStageState(t)) return D3DERR_INVALIDCALL;
-                       st_.stageStates[i][t] = v;
-                       return D3D_OK;
-                   });
+                   {(double)i, (double)t, (double)v}, [&] { return rec_.SetTextureStageState(i, t, v); });
     }
     HRESULT GetTextureStageState(DWORD i, D3DTEXTURESTAGESTATETYPE t, DWORD* v) override {
         return Run("Device", "GetTextureStageState", Join("GetTextureStageState", {U(i), d3d9::StageStateName(t)}),
-                   {(double)i, (double)t}, [&] {
-                       if (!v || i >= D3D9_MAX_TEXTURE_STAGES || !d3d9::IsStageState(t)) return D3DERR_INVALIDCALL;
-                       *v = st_.stageStates[i][t];
-                       return D3D_OK;
-                   });
+                   {(double)i, (double)t}, [&] { return rec_.GetTextureStageState(i, t, v); });
     }
     HRESULT SetTexture(DWORD i, IDirect3DBaseTexture9* t) override {
         auto* rt = dynamic_cast<RecTexture*>(t);
@@ -296,100 +243,56 @@ public:
             "Device", "SetTexture", Join("SetTexture", {U(i), t ? (rt ? rt->Name() : std::string("foreign")) : "null"}),
             {(double)i},
             [&] {
-                if (i >= D3D9_MAX_TEXTURE_STAGES || (t && !rt)) return D3DERR_INVALIDCALL;
-                if (t) t->AddRef();
-                if (textures_[i]) textures_[i]->Release();
-                textures_[i] = t;
-                return D3D_OK;
+                if (t && !rt) return D3DERR_INVALIDCALL;
+                return rec_.SetTexture(i, t);
             },
             &c);
         c->texture = t;
         return hr;
     }
     HRESULT GetTexture(DWORD i, IDirect3DBaseTexture9** t) override {
-        return Run("Device", "GetTexture", Join("GetTexture", {U(i)}), {(double)i}, [&] {
-            if (!t || i >= D3D9_MAX_TEXTURE_STAGES) return D3DERR_INVALIDCALL;
-            *t = textures_[i];
-            if (*t) (*t)->AddRef();
-            return D3D_OK;
-        });
+        return Run("Device", "GetTexture", Join("GetTexture", {U(i)}), {(double)i}, [&] { return rec_.GetTexture(i, t); });
     }
     HRESULT SetFVF(DWORD fvf) override {
         char text[32];
         std::snprintf(text, sizeof text, "SetFVF(0x%X)", (unsigned)fvf);
-        return Run("Device", "SetFVF", text, {(double)fvf}, [&] {
-            d3d9::FvfLayout l;
-            if (fvf != 0 && !d3d9::DecodeFvf(fvf, &l)) return D3DERR_INVALIDCALL;
-            st_.fvf = fvf;
-            return D3D_OK;
-        });
+        return Run("Device", "SetFVF", text, {(double)fvf}, [&] { return rec_.SetFVF(fvf); });
     }
     HRESULT GetFVF(DWORD* fvf) override {
-        return Run("Device", "GetFVF", "GetFVF()", {}, [&] {
-            if (!fvf) return D3DERR_INVALIDCALL;
-            *fvf = st_.fvf;
-            return D3D_OK;
-        });
+        return Run("Device", "GetFVF", "GetFVF()", {}, [&] { return rec_.GetFVF(fvf); });
     }
     HRESULT SetMaterial(const D3DMATERIAL9* m) override {
         Call* c = nullptr;
         HRESULT hr = Run(
             "Device", "SetMaterial", Join("SetMaterial", {P(m)}), {},
-            [&] {
-                if (!m) return D3DERR_INVALIDCALL;
-                st_.material = *m;
-                return D3D_OK;
-            },
+            [&] { return rec_.SetMaterial(m); },
             &c);
         if (m) c->material = *m;
         return hr;
     }
     HRESULT GetMaterial(D3DMATERIAL9* m) override {
-        return Run("Device", "GetMaterial", "GetMaterial()", {}, [&] {
-            if (!m) return D3DERR_INVALIDCALL;
-            *m = st_.material;
-            return D3D_OK;
-        });
+        return Run("Device", "GetMaterial", "GetMaterial()", {}, [&] { return rec_.GetMaterial(m); });
     }
     HRESULT SetLight(DWORD i, const D3DLIGHT9* l) override {
         Call* c = nullptr;
         HRESULT hr = Run(
             "Device", "SetLight", Join("SetLight", {U(i), P(l)}), {(double)i},
-            [&] {
-                if (!l || i >= D3D9_MAX_LIGHTS || !d3d9::IsValidLight(*l)) return D3DERR_INVALIDCALL;
-                st_.lights[i] = *l;
-                lightDefined_[i] = true;
-                return D3D_OK;
-            },
+            [&] { return rec_.SetLight(i, l); },
             &c);
         if (l) c->light = *l;
         return hr;
     }
     HRESULT GetLight(DWORD i, D3DLIGHT9* l) override {
-        return Run("Device", "GetLight", Join("GetLight", {U(i)}), {(double)i}, [&] {
-            if (!l || i >= D3D9_MAX_LIGHTS || !lightDefined_[i]) return D3DERR_INVALIDCALL;
-            *l = st_.lights[i];
-            return D3D_OK;
-        });
+        return Run("Device", "GetLight", Join("GetLight", {U(i)}), {(double)i},
+                   [&] { return rec_.GetLight(i, l); });
     }
     HRESULT LightEnable(DWORD i, BOOL on) override {
         return Run("Device", "LightEnable", Join("LightEnable", {U(i), U(on ? 1 : 0)}), {(double)i, on ? 1.0 : 0.0},
-                   [&] {
-                       if (i >= D3D9_MAX_LIGHTS) return D3DERR_INVALIDCALL;
-                       if (!lightDefined_[i]) {
-                           st_.lights[i] = d3d9::DefaultLight();
-                           lightDefined_[i] = true;
-                       }
-                       st_.lightEnabled[i] = on ? TRUE : FALSE;
-                       return D3D_OK;
-                   });
+                   [&] { return rec_.LightEnable(i, on); });
     }
     HRESULT GetLightEnable(DWORD i, BOOL* on) override {
-        return Run("Device", "GetLightEnable", Join("GetLightEnable", {U(i)}), {(double)i}, [&] {
-            if (!on || i >= D3D9_MAX_LIGHTS || !lightDefined_[i]) return D3DERR_INVALIDCALL;
-            *on = st_.lightEnabled[i];
-            return D3D_OK;
-        });
+        return Run("Device", "GetLightEnable", Join("GetLightEnable", {U(i)}), {(double)i},
+                   [&] { return rec_.GetLightEnable(i, on); });
     }
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** t, HANDLE* shared) override {
@@ -422,24 +325,13 @@ public:
     HRESULT SetStreamSource(UINT s, IDirect3DVertexBuffer9* b, UINT offset, UINT stride) override {
         return Run("Device", "SetStreamSource", Join("SetStreamSource", {U(s), P(b), U(offset), U(stride)}),
                    {(double)s, (double)offset, (double)stride}, [&] {
-                       if (s != 0 || (b && !dynamic_cast<RecVertexBuffer*>(b))) return D3DERR_INVALIDCALL;
-                       if (b) b->AddRef();
-                       if (stream_) stream_->Release();
-                       stream_ = b;
-                       streamOffset_ = offset;
-                       streamStride_ = stride;
-                       return D3D_OK;
+                       if (b && !dynamic_cast<RecVertexBuffer*>(b)) return D3DERR_INVALIDCALL;
+                       return rec_.SetStreamSource(s, b, offset, stride);
                    });
     }
     HRESULT GetStreamSource(UINT s, IDirect3DVertexBuffer9** b, UINT* offset, UINT* stride) override {
-        return Run("Device", "GetStreamSource", Join("GetStreamSource", {U(s)}), {(double)s}, [&] {
-            if (s != 0 || !b || !offset || !stride) return D3DERR_INVALIDCALL;
-            *b = stream_;
-            if (stream_) stream_->AddRef();
-            *offset = streamOffset_;
-            *stride = streamStride_;
-            return D3D_OK;
-        });
+        return Run("Device", "GetStreamSource", Join("GetStreamSource", {U(s)}), {(double)s},
+                   [&] { return rec_.GetStreamSource(s, b, offset, stride); });
     }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
         Call* c = nullptr;
@@ -448,22 +340,19 @@ public:
             "Device", "DrawPrimitive", Join("DrawPrimitive", {d3d9::PrimitiveName(type), U(start), U(count)}),
             {(double)type, (double)start, (double)count},
             [&] {
-                if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
-                auto* vb = static_cast<d3d9::MemoryVertexBuffer*>(stream_);
-                if (vb->Locked()) return D3DERR_INVALIDCALL;
-                UINT n = d3d9::VertexCount(type, count);
+                const std::uint8_t* first = nullptr;
+                std::size_t size = 0;
+                HRESULT hr = rec_.StreamVertices(type, start, count, &first, &size);
+                if (FAILED(hr)) return hr;
                 d3d9::FvfLayout l;
-                if (n == 0 || st_.fvf == 0 || !d3d9::DecodeFvf(st_.fvf, &l) || streamStride_ < l.stride)
+                if (rec_.st.fvf == 0 || !d3d9::DecodeFvf(rec_.st.fvf, &l) || rec_.StreamStride() < l.stride)
                     return D3DERR_INVALIDCALL;
-                unsigned long long first = streamOffset_ + (unsigned long long)start * streamStride_;
-                unsigned long long end = first + (unsigned long long)n * streamStride_;
-                if (end > vb->Size()) return D3DERR_INVALIDCALL;
-                bytes.assign(vb->Data() + first, vb->Data() + end);
+                bytes.assign(first, first + size);
                 return D3D_OK;
             },
             &c);
-        c->fvf = st_.fvf;
-        c->stride = streamStride_;
+        c->fvf = rec_.st.fvf;
+        c->stride = rec_.StreamStride();
         c->vertices = std::move(bytes);
         return hr;
     }
@@ -476,17 +365,15 @@ public:
             [&] {
                 UINT n = d3d9::VertexCount(type, count);
                 d3d9::FvfLayout l;
-                if (!data || n == 0 || st_.fvf == 0 || !d3d9::DecodeFvf(st_.fvf, &l) || stride < l.stride)
+                if (!data || n == 0 || rec_.st.fvf == 0 || !d3d9::DecodeFvf(rec_.st.fvf, &l) || stride < l.stride)
                     return D3DERR_INVALIDCALL;
                 const auto* p = static_cast<const std::uint8_t*>(data);
                 bytes.assign(p, p + (size_t)n * stride);
-                if (stream_) stream_->Release();
-                stream_ = nullptr;
-                streamOffset_ = streamStride_ = 0;
+                rec_.ClearStream();
                 return D3D_OK;
             },
             &c);
-        c->fvf = st_.fvf;
+        c->fvf = rec_.st.fvf;
         c->stride = stride;
         c->vertices = std::move(bytes);
         return hr;
@@ -511,41 +398,19 @@ public:
 
 private:
     ~RecDevice() override;
-    void ReleaseBindings() {
-        for (auto& t : textures_) {
-            if (t) t->Release();
-            t = nullptr;
-        }
-        if (stream_) stream_->Release();
-        stream_ = nullptr;
+    void Released(ULONG left) override {
+        Recorder::Get().Log("Device", "Release", "Release()", {(double)left}, D3D_OK);
     }
 
-    ULONG refs_ = 1;
     RecDirect3D* d3d_;
     std::shared_ptr<d3d9::DeviceLink> link_ = std::make_shared<d3d9::DeviceLink>();
     D3DPRESENT_PARAMETERS params_;
     bool inScene_ = false;
-    d3d9::DeviceState st_;
-    bool lightDefined_[D3D9_MAX_LIGHTS] = {};
-    IDirect3DBaseTexture9* textures_[D3D9_MAX_TEXTURE_STAGES] = {};
-    IDirect3DVertexBuffer9* stream_ = nullptr;
-    UINT streamOffset_ = 0;
-    UINT streamStride_ = 0;
+    d3d9::DeviceRecord rec_;
 };
 
-class RecDirect3D : public IDirect3D9 {
+class RecDirect3D : public win32::ComObject<IDirect3D9> {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        Recorder::Get().Log("Direct3D", "Release", "Release()", {(double)left}, D3D_OK);
-        if (left == 0) delete this;
-        return left;
-    }
     UINT GetAdapterCount() override {
         Recorder::Get().Log("Direct3D", "GetAdapterCount", "GetAdapterCount()", {}, D3D_OK);
         return 1;
@@ -639,19 +504,21 @@ public:
 
 private:
     ~RecDirect3D() override = default;
+    void Released(ULONG left) override {
+        Recorder::Get().Log("Direct3D", "Release", "Release()", {(double)left}, D3D_OK);
+    }
     static bool Refused(D3DFORMAT f) { return Recorder::Get().refusedFormats.count(f) != 0; }
-    ULONG refs_ = 1;
 };
 
 RecDevice::RecDevice(RecDirect3D* d3d, const D3DPRESENT_PARAMETERS& params) : d3d_(d3d), params_(params) {
     d3d_->AddRef();
     link_->device = this;
-    st_.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil != 0);
+    rec_.st.SetDefaults(params_.BackBufferWidth, params_.BackBufferHeight, params_.EnableAutoDepthStencil != 0);
     Recorder::Get().DeviceMade(this, 1);
 }
 
 RecDevice::~RecDevice() {
-    ReleaseBindings();
+    rec_.ReleaseBindings();
     link_->device = nullptr;
     Recorder::Get().DeviceMade(this, -1);
     d3d_->Release();

@@ -3,7 +3,8 @@
 // Provided (everything else does not exist):
 //   D3DXCreateFontA; ID3DXFont: DrawTextA, OnLostDevice, OnResetDevice, GetDevice, and
 //   QueryInterface/AddRef/Release; the DT_ format flags DT_LEFT, DT_TOP, DT_CENTER, DT_RIGHT,
-//   DT_VCENTER, DT_BOTTOM, DT_WORDBREAK, DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT; the font
+//   DT_VCENTER, DT_BOTTOM, DT_WORDBREAK, DT_SINGLELINE, DT_NOCLIP, DT_CALCRECT (defined with
+//   DrawTextA's in windows.h, which d3d9.h includes); the font
 //   weights, character sets, precisions, qualities and pitches D3DXCreateFontA takes.
 //
 // Behaviour kept from the original:
@@ -26,20 +27,6 @@
 #pragma once
 
 #include <d3d9.h>
-
-#ifndef DT_TOP
-#define DT_TOP 0x00000000
-#define DT_LEFT 0x00000000
-#define DT_CENTER 0x00000001
-#define DT_RIGHT 0x00000002
-#define DT_VCENTER 0x00000004
-#define DT_BOTTOM 0x00000008
-#define DT_WORDBREAK 0x00000010
-#define DT_SINGLELINE 0x00000020
-#define DT_EXPANDTABS 0x00000040
-#define DT_NOCLIP 0x00000100
-#define DT_CALCRECT 0x00000400
-#endif
 
 #ifndef FW_NORMAL
 #define FW_DONTCARE 0

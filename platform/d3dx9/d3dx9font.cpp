@@ -14,6 +14,7 @@
 #include "d3dx9core.h"
 #include "d3dx9_textlayout.h"
 #include "d3dx9tex.h"
+#include "win32_com.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct TtfUser {
     }
 };
 
-class Font final : public ID3DXFont {
+class Font final : public win32::ComObject<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device) : device_(device) { device_->AddRef(); }
 
@@ -136,12 +137,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT GetDevice(LPDIRECT3DDEVICE9* device) override {
@@ -413,7 +408,6 @@ private:
         for (int i = 0; i < kM; ++i) device_->SetSamplerState(0, kSamplers[i], samplers[i]);
     }
 
-    ULONG refs_ = 1;
     IDirect3DDevice9* device_;
     TtfUser ttf_;
     TTF_Font* font_ = nullptr;

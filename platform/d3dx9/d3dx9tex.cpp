@@ -1,12 +1,17 @@
 // D3DX textures from BMP, JPEG and PNG files through stb_image and the device's textures.
 #include "d3dx9tex.h"
 
+#include <fcntl.h>
 #include <stb_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,17 +19,45 @@
 
 namespace {
 
-// The whole file, or false when it does not open or read.
+// Image files above this size are refused before anything is allocated (the
+// decoder takes at most 2^31 - 1 bytes).
+constexpr off_t kMaxImageFileBytes = 0x7fffffff;
+
+// The whole file, or false when it does not open, is not a regular file (a
+// folder, a pipe or a device: opened without blocking and refused before any
+// read), is too large or does not read in full. The size comes from the file
+// system, never from a seek.
 bool ReadFile(LPCSTR name, std::vector<unsigned char>& bytes) {
     std::string path(name);
     std::replace(path.begin(), path.end(), '\\', '/');
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long size = std::ftell(f.get());
-    if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    bytes.resize(static_cast<size_t>(size));
-    return size == 0 || std::fread(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    struct Descriptor {
+        int fd = -1;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file;
+    do {
+        file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (file.fd < 0 && errno == EINTR);
+    const int fd = file.fd;
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxImageFileBytes)
+        return false;
+    const size_t size = static_cast<size_t>(st.st_size);
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // a read error, or the file ended early
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool FileFormatOf(const std::vector<unsigned char>& b, D3DXIMAGE_FILEFORMAT* format) {

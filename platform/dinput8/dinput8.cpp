@@ -1,8 +1,11 @@
 // DirectInput 8: the system keyboard and mouse over SDL2 and the Win32 layer's windows.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "dinput_sdl.h"
+#include "win32_com.h"
 #include "win32_sdl.h"
 
 const GUID IID_IDirectInput8A = {0x4a6f0c01, 0x51e2, 0x4d3b, {0x9a, 0x10, 0x44, 0x71, 0x6e, 0x70, 0x75, 0x38}};
@@ -22,7 +25,7 @@ enum class Kind { Keyboard, Mouse };
 // Mouse devices whose relative mode is on; SDL has one relative mode for the process.
 int g_relativeUsers = 0;
 
-class Device final : public IDirectInputDevice8A {
+class Device final : public win32::ComObject<IDirectInputDevice8A> {
 public:
     explicit Device(Kind kind) : kind_(kind) {
         if (kind_ == Kind::Mouse) observer_ = Win32_AddEventObserver(&Device::Observe, this);
@@ -37,12 +40,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT format) override {
@@ -161,6 +158,11 @@ private:
         for (int i = 0; i < 4; ++i) state->rgbButtons[i] = buttons_[i] ? 0x80 : 0x00;
     }
 
+    // Movement between reads, held at the ends of LONG's range instead of overflowing.
+    static void Accumulate(LONG* sum, int64_t delta) {
+        *sum = static_cast<LONG>(std::clamp<int64_t>(*sum + delta, INT32_MIN, INT32_MAX));
+    }
+
     static void Observe(const SDL_Event& event, void* user) {
         Device* self = static_cast<Device*>(user);
         self->CheckFocus();  // input that arrives after the focus went is not ours
@@ -168,12 +170,13 @@ private:
         switch (event.type) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-            self->dx_ += event.motion.xrel;
-            self->dy_ += event.motion.yrel;
+            Accumulate(&self->dx_, event.motion.xrel);
+            Accumulate(&self->dy_, event.motion.yrel);
             break;
         case SDL_MOUSEWHEEL:
             if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-            self->dz_ += event.wheel.y * 120 * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+            Accumulate(&self->dz_, static_cast<int64_t>(event.wheel.y) * 120 *
+                                       (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -195,7 +198,6 @@ private:
     }
 
     Kind kind_;
-    ULONG refs_ = 1;
     HWND window_ = nullptr;
     bool foreground_ = true;
     bool hasFormat_ = false;
@@ -207,7 +209,7 @@ private:
     bool buttons_[4] = {false, false, false, false};
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public win32::ComObject<IDirectInput8A> {
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -218,12 +220,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, LPUNKNOWN outer) override {
@@ -245,7 +241,6 @@ public:
 
 private:
     ~DirectInput() override = default;
-    ULONG refs_ = 1;
 };
 
 }  // namespace

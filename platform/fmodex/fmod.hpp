@@ -112,7 +112,8 @@ class Sound {
   Sound& operator=(const Sound&) = delete;
 };
 
-// A channel handle. Handles are made only by System::playSound.
+// A channel handle. Handles are made only by System::playSound; they are
+// numbers, not objects, and the calls below never read through them.
 class Channel {
  public:
   FMOD_RESULT setPaused(bool paused);
@@ -132,10 +133,9 @@ class Channel {
   FMOD_RESULT isPlaying(bool* isplaying);
 
  private:
-  Channel() = default;
+  Channel() = delete;
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
-  friend struct ChannelHandles;
 };
 
 }  // namespace FMOD

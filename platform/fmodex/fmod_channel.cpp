@@ -1,20 +1,8 @@
 // Channel handles of the sound library stand-in and the calls on them.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "fmod_internal.h"
-
-namespace FMOD {
-
-// The cells whose addresses are the handles: kHandleGenerations per slot. They
-// hold nothing; only their addresses are used.
-struct ChannelHandles {
-  static Channel cells[fmodex::kHandleSlots * fmodex::kHandleGenerations];
-};
-Channel ChannelHandles::cells[fmodex::kHandleSlots * fmodex::kHandleGenerations];
-
-}  // namespace FMOD
 
 namespace fmodex {
 namespace {
@@ -24,7 +12,8 @@ SlotOwner g_slots[kHandleSlots];
 }  // namespace
 
 FMOD::Channel* HandleOf(int slot) {
-  return &FMOD::ChannelHandles::cells[slot * kHandleGenerations + g_slots[slot].generation];
+  const uintptr_t bits = kHandleTag | (uintptr_t{g_slots[slot].generation} << kSlotBits) | uintptr_t(slot);
+  return reinterpret_cast<FMOD::Channel*>(bits);
 }
 
 int ReserveSlots(SystemImpl* system, int count) {
@@ -53,12 +42,11 @@ void FreeSlots(int first, int count) {
 void NextGeneration(int slot) { ++g_slots[slot].generation; }
 
 ChannelState* ResolveHandle(FMOD::Channel* handle, SystemImpl** system) {
-  FMOD::Channel* begin = FMOD::ChannelHandles::cells;
-  FMOD::Channel* end = begin + kHandleSlots * kHandleGenerations;
-  if (std::less<FMOD::Channel*>()(handle, begin) || !std::less<FMOD::Channel*>()(handle, end)) return nullptr;
-  const long index = handle - begin;
-  const SlotOwner& owner = g_slots[index / kHandleGenerations];
-  if (!owner.system || owner.generation != index % kHandleGenerations) return nullptr;
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(handle);
+  if ((bits & ~(kHandleTag | kGenerationMask | kSlotMask)) != 0 || (bits & kHandleTag) == 0) return nullptr;
+  const SlotOwner& owner = g_slots[bits & kSlotMask];
+  if (!owner.system || owner.generation != static_cast<HandleGeneration>((bits & kGenerationMask) >> kSlotBits))
+    return nullptr;
   SystemImpl* s = owner.system;
   s->MakeCurrent();
   if (s->Reap(owner.channel)) return nullptr;  // its play has just ended

@@ -79,18 +79,35 @@ struct ChannelState {
 };
 
 // Channel handles: every channel of every system owns a slot of a process-wide
-// table; a handle is the address of cell (slot, generation) in an array of
-// empty Channel objects. Ending a play moves the slot to its next generation,
-// so an old handle no longer matches. The array lives to the process's end, so
-// no handle ever dangles.
+// table, and a handle names (slot, generation). Ending a play moves the slot to
+// its next generation, so an old handle no longer matches. A handle is not the
+// address of an object: it is the number kHandleTag | generation << kSlotBits |
+// slot made into a pointer, and the channel calls only take it apart, never
+// read through it. So no handle ever dangles, even after its system is gone.
+// The tag bit lies above every address a process has, so no pointer of the
+// caller's is taken for a handle, and no handle is null. A 32-bit generation
+// comes back to an old value only after 2^32 plays on one channel.
+using HandleGeneration = uint32_t;
+
+constexpr int kSlotBits = 12;
+constexpr int kHandleSlots = 1 << kSlotBits;
+constexpr int kGenerationBits = 32;
+constexpr uintptr_t kSlotMask = (uintptr_t{1} << kSlotBits) - 1;
+constexpr uintptr_t kGenerationMask = ((uintptr_t{1} << kGenerationBits) - 1) << kSlotBits;
+constexpr uintptr_t kHandleTag = uintptr_t{1} << 63;
+
+static_assert(sizeof(uintptr_t) == 8 && sizeof(FMOD::Channel*) == sizeof(uintptr_t),
+              "a handle carries its slot, generation and tag in a 64-bit pointer");
+static_assert(sizeof(HandleGeneration) * 8 == kGenerationBits, "the generation fills its field exactly");
+static_assert(kSlotBits + kGenerationBits < 63, "slot and generation stay below the tag bit");
+static_assert((kSlotMask & kGenerationMask) == 0 && ((kSlotMask | kGenerationMask) & kHandleTag) == 0,
+              "the fields of a handle do not overlap");
+
 struct SlotOwner {
   SystemImpl* system = nullptr;  // null: the slot belongs to no system
   int channel = 0;
-  uint8_t generation = 0;
+  HandleGeneration generation = 0;  // wraps only after 2^32 plays (unsigned)
 };
-
-constexpr int kHandleSlots = 4096;
-constexpr int kHandleGenerations = 256;
 
 // Finds the system and channel a handle names, under the lock. Null when the
 // handle is not one of ours, its slot is free, its generation is old or its

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 #include "fmod_internal.h"
 
@@ -32,19 +33,14 @@ SystemImpl* g_liveSystems = nullptr;  // initialised systems (under the lock)
 
 SystemImpl* Impl(FMOD::System* s) { return static_cast<SystemImpl*>(s); }
 
-// At process exit the feeder threads stop before OpenAL tears itself down, and
-// the systems stay as they are for whatever the game's exit code releases.
-void StopFeedersAtExit() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> hold(Lock());
-    for (SystemImpl* s = g_liveSystems; s; s = s->nextLive) {
-      s->stopFeeder = true;
-      s->wake.notify_all();
-      if (s->feeder.joinable()) threads.push_back(std::move(s->feeder));
-    }
-  }
-  for (std::thread& t : threads) t.join();
+// At process exit every system still open is closed: its feeder thread stops,
+// its sounds and sources go, and its context and device close, before OpenAL
+// tears itself down (which complains of every device left open). The game
+// never releases its system; it relies on this. The system objects stay, not
+// initialised, for whatever the caller's own exit code still calls on them.
+void CloseSystemsAtExit() {
+  std::unique_lock<std::mutex> lock(Lock());
+  while (g_liveSystems) g_liveSystems->CloseLocked(lock);
 }
 
 void FeederLoop(SystemImpl* s) {
@@ -216,7 +212,7 @@ namespace FMOD {
 
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata) {
   SystemImpl* s = fmodex::Impl(this);
-  std::lock_guard<std::mutex> hold(Lock());
+  std::unique_lock<std::mutex> lock(Lock());
   if (s->initialised) return FMOD_ERR_INITIALIZED;
   if (maxchannels < 1 || maxchannels > fmodex::kMaxChannels || extradriverdata ||
       (flags & ~FMOD_INIT_3D_RIGHTHANDED) != 0)
@@ -279,8 +275,13 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
   alGetError();
 
   static std::once_flag exitHandler;
-  std::call_once(exitHandler, [] { std::atexit(fmodex::StopFeedersAtExit); });
-  s->feeder = std::thread(fmodex::FeederLoop, s);
+  std::call_once(exitHandler, [] { std::atexit(fmodex::CloseSystemsAtExit); });
+  try {
+    s->feeder = std::thread(fmodex::FeederLoop, s);
+  } catch (const std::system_error&) {
+    s->CloseLocked(lock);  // no thread to feed the streams: give the device back
+    return FMOD_ERR_MEMORY;
+  }
   return FMOD_OK;
 }
 

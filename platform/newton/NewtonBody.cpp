@@ -96,6 +96,29 @@ btVector3 UnitPin(const dFloat* pin) {
 
 namespace newton_impl {
 
+// An up-vector joint whose pin lies along a world axis lets the body turn
+// about that axis only. Bullet's joint rows alone give way under contact: a
+// tall body on a slope, pressed by its contacts every step, tilts further
+// each step and ends on its side. The joint is therefore held through the
+// body's angular factor as well, which takes turning about the two other
+// axes out of every impulse and torque the solver applies, contacts
+// included. (A pin off the world axes keeps the joint rows only.)
+void UpdateAngularFactor(NewtonBody* b) {
+  if (!b || !b->rigid) return;
+  btVector3 factor(1, 1, 1);
+  for (int i = 0; i < b->joints.size(); ++i) {
+    const btVector3& pin = b->joints[i]->pin;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (std::fabs(pin[axis]) != btScalar(1)) continue;
+      btVector3 only(0, 0, 0);
+      only[axis] = 1;
+      factor *= only;
+    }
+  }
+  b->rigid->setAngularFactor(factor);
+  b->rigid->setAngularVelocity(b->rigid->getAngularVelocity() * factor);
+}
+
 void FlushPendingBodies(NewtonWorld* w) {
   for (int i = 0; i < w->pending.size(); ++i) {
     NewtonBody* b = w->pending[i];
@@ -121,7 +144,10 @@ void DestroyJointNow(NewtonJoint* j) {
   w->dynamics->removeConstraint(j->constraint);
   delete j->constraint;
   w->joints.remove(j);
-  if (j->body) j->body->joints.remove(j);
+  if (j->body) {
+    j->body->joints.remove(j);
+    UpdateAngularFactor(j->body);
+  }
   delete j;
 }
 
@@ -279,7 +305,9 @@ void NewtonBodyGetVelocity(const NewtonBody* body, dFloat* velocity) {
 
 void NewtonBodySetOmega(const NewtonBody* body, const dFloat* omega) {
   if (!body || !omega || body->isStatic) return;
-  B(body)->rigid->setAngularVelocity(V(omega));
+  // Turning that an up-vector joint forbids is not taken.
+  btRigidBody* rb = B(body)->rigid;
+  rb->setAngularVelocity(V(omega) * rb->getAngularFactor());
   Wake(B(body));
 }
 
@@ -295,7 +323,11 @@ void NewtonAddBodyImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc,
   // The impulse J whose velocity change at the point is dv:
   // dv = (1/m - [r] I^-1 [r]) J.
   btMatrix3x3 skew = Skew(r);
-  btMatrix3x3 k = skew * rb->getInvInertiaTensorWorld() * skew;
+  // The turning the body may take: Bullet scales the angular part of an
+  // impulse by the body's angular factor (an up-vector joint's, above).
+  const btVector3& f = rb->getAngularFactor();
+  const btMatrix3x3 factor(f.x(), 0, 0, 0, f.y(), 0, 0, 0, f.z());
+  btMatrix3x3 k = skew * (factor * rb->getInvInertiaTensorWorld()) * skew;
   btScalar im = rb->getInvMass();
   btMatrix3x3 K(im - k[0][0], -k[0][1], -k[0][2], -k[1][0], im - k[1][1], -k[1][2], -k[2][0], -k[2][1],
                 im - k[2][2]);
@@ -405,6 +437,7 @@ NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* world, const dFlo
     w->dynamics->addConstraint(j->constraint, true);
     w->joints.push_back(j);
     b->joints.push_back(j);
+    UpdateAngularFactor(b);
   } catch (const std::bad_alloc&) {
     if (j) {
       if (j->constraint) {
@@ -427,6 +460,7 @@ void NewtonUpVectorSetPin(const NewtonJoint* upVector, const dFloat* pin) {
   j->pin = UnitPin(pin);
   btTransform frameInWorld = FrameWithX(j->pin, j->constraint->getFrameOffsetB().getOrigin());
   j->constraint->setFrames(j->frameInBody, frameInWorld);
+  UpdateAngularFactor(j->body);
   if (j->body) Wake(j->body);
 }
 

@@ -14,6 +14,10 @@ using namespace newton_impl;
 namespace {
 
 constexpr btScalar kMaxMargin = 0.04f;
+// The depth of the body of a cloud that spans no volume: this much, or this
+// share of the cloud's size when that is more.
+constexpr btScalar kFlatBodyDepth = 0.02f;
+constexpr btScalar kFlatBodyDepthShare = 0.01f;
 
 bool Finite(btScalar v) { return std::isfinite(v); }
 
@@ -366,15 +370,14 @@ NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, d
 
 NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const dFloat* vertexCloud,
                                         int strideInBytes, const dFloat* offsetMatrix) {
-  if (!world || !vertexCloud || count < 4 || strideInBytes < static_cast<int>(3 * sizeof(dFloat)))
-    return nullptr;
+  if (!world || !vertexCloud || count < 1 || strideInBytes < static_cast<int>(3 * sizeof(dFloat))) return nullptr;
   auto at = [&](int i) {
     const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
                                                       static_cast<size_t>(i) * strideInBytes);
     return btVector3(p[0], p[1], p[2]);
   };
-  // The points must span a volume: find a far pair, the point farthest from
-  // their line, and the point farthest from that plane.
+  // How many directions the points span: find a far pair, the point farthest
+  // from their line, and the point farthest from that plane.
   btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
   for (int i = 0; i < count; ++i) {
     btVector3 p = at(i);
@@ -383,33 +386,75 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     mx.setMax(p);
   }
   const btScalar extent = (mx - mn).length();
-  if (!(extent > 1e-6f)) return nullptr;
   const btScalar tol = extent * 1e-5f;
-  btVector3 a = at(0), b = a;
-  for (int i = 1; i < count; ++i)
-    if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
-  btVector3 ab = b - a;
-  btVector3 c = a;
-  btScalar best = 0;
-  for (int i = 0; i < count; ++i) {
-    btScalar d = ab.cross(at(i) - a).length();
-    if (d > best) best = d, c = at(i);
+  // Directions the points do not span; the body gets a thin depth along them.
+  btVector3 missing[3];
+  int missingCount = 0;
+  btScalar thinnest = BT_LARGE_FLOAT;
+  if (!(extent > 1e-6f)) {
+    missing[0] = btVector3(1, 0, 0), missing[1] = btVector3(0, 1, 0), missing[2] = btVector3(0, 0, 1);
+    missingCount = 3;
+  } else {
+    btVector3 a = at(0), b = a;
+    for (int i = 1; i < count; ++i)
+      if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
+    const btVector3 ab = b - a;
+    btVector3 c = a;
+    btScalar best = 0;
+    for (int i = 0; i < count; ++i) {
+      btScalar d = ab.cross(at(i) - a).length();
+      if (d > best) best = d, c = at(i);
+    }
+    const btScalar width = best / ab.length();
+    if (width <= tol) {
+      btPlaneSpace1(ab.normalized(), missing[0], missing[1]);
+      missingCount = 2;
+    } else {
+      thinnest = width;
+      const btVector3 n = ab.cross(c - a).normalized();
+      btScalar off = 0;
+      for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
+      if (off <= tol) {
+        missing[0] = n;
+        missingCount = 1;
+      } else {
+        thinnest = std::min(thinnest, off);
+      }
+    }
   }
-  if (best / ab.length() <= tol) return nullptr;
-  btVector3 n = ab.cross(c - a).normalized();
-  btScalar off = 0;
-  for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
-  if (off <= tol) return nullptr;
 
   KitHullShape* hull = nullptr;
   try {
     btConvexHullComputer computer;
-    if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0 || computer.vertices.size() < 4) return nullptr;
+    if (missingCount == 0) {
+      if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return nullptr;
+    } else {
+      // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
+      // marker) spans no volume, and a hull needs one. Its body is the thin
+      // slab around its points: each point pushed out by half the depth both
+      // ways along every direction the cloud does not span. The outline stays
+      // where the points put it, and the body has contacts like any other.
+      const btScalar depth = std::max(kFlatBodyDepth, extent * kFlatBodyDepthShare);
+      const int corners = 1 << missingCount;
+      btAlignedObjectArray<btVector3> padded;
+      padded.reserve(count * corners);
+      for (int i = 0; i < count; ++i) {
+        const btVector3 p = at(i);
+        for (int k = 0; k < corners; ++k) {
+          btVector3 q = p;
+          for (int d = 0; d < missingCount; ++d) q += missing[d] * ((k >> d & 1) ? depth * 0.5f : -depth * 0.5f);
+          padded.push_back(q);
+        }
+      }
+      thinnest = std::min(thinnest, depth);
+      if (computer.compute(&padded[0].x(), sizeof(btVector3), padded.size(), 0, 0) < 0) return nullptr;
+    }
+    if (computer.vertices.size() < 4) return nullptr;
     hull = new KitHullShape();
     for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
     // A thin rounding around the points themselves: flat faces and corners
     // stay where the points put them, within the margin.
-    hull->setMargin(std::min(btScalar(0.01), std::min(off, best / ab.length()) * btScalar(0.1)));
+    hull->setMargin(std::min(btScalar(0.01), thinnest * btScalar(0.1)));
     hull->recalcLocalAabb();
   } catch (const std::bad_alloc&) {
     delete hull;

@@ -60,7 +60,9 @@ typedef void* HANDLE;
 #endif
 
 #define WINAPI
+#ifndef APIENTRY  // GL's headers may have defined it (to nothing) already
 #define APIENTRY
+#endif
 #define CALLBACK
 #define CONST const
 
@@ -255,8 +257,7 @@ struct WNDCLASSEXA {
 #define BLACK_BRUSH 4
 #define WHITE_BRUSH 0
 
-// DrawTextA format flags (used by the font stand-in).
-#ifndef DT_TOP
+// DrawTextA format flags (also those of the D3DX font).
 #define DT_TOP 0x00000000
 #define DT_LEFT 0x00000000
 #define DT_CENTER 0x00000001
@@ -268,7 +269,6 @@ struct WNDCLASSEXA {
 #define DT_EXPANDTABS 0x00000040
 #define DT_NOCLIP 0x00000100
 #define DT_CALCRECT 0x00000400
-#endif
 
 // ---- windows and classes ---------------------------------------------------
 // Registers a class by name (names compare without regard to case). Fails (0)

@@ -14,7 +14,7 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 }
 
-EntityD3D::EntityD3D() {
+EntityD3D::EntityD3D(RendererD3D* maker) : renderer(maker), maker(maker) {
   D3DXMatrixIdentity(&transform);
   D3DXMatrixIdentity(&scaleMatrix);
 }
@@ -28,7 +28,7 @@ EntityD3D::~EntityD3D() {
 
 int EntityD3D::GetIndex() { return index; }
 
-void EntityD3D::AttachRenderer(Renderer** owner) { renderer = owner ? *owner : nullptr; }
+void EntityD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker, owner); }
 
 EntityD3D::Group* EntityD3D::FindGroup(const char* name) {
   if (!name) return nullptr;

@@ -28,7 +28,8 @@ class EntityD3D : public Entity {
     char name[256] = {};
   };
 
-  EntityD3D();
+  // Draws on the device of the renderer given (none: nothing is drawn).
+  explicit EntityD3D(RendererD3D* maker = nullptr);
   ~EntityD3D() override;
 
   int GetIndex() override;
@@ -111,7 +112,8 @@ class EntityD3D : public Entity {
   bool frictionless = false;
   bool playing = false;
   NewtonBody* body = nullptr;
-  Renderer* renderer = nullptr;
+  RendererD3D* renderer = nullptr;
+  RendererD3D* maker = nullptr;
   Vec3 force{0, 0, 0};
   std::vector<Group> groups;
   std::vector<AnimationRange> animations;

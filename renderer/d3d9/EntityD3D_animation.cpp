@@ -51,13 +51,23 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
     return 0;
   }
 
-  // The set-up shape: the body's collision under the identity.
+  // The set-up shape: the body's collision under the identity. A modifier
+  // made by an earlier set may hold a frame's matrix: the shape is measured
+  // without it, and the modifier gets it back.
   D3DXVECTOR3 lo0(0, 0, 0), hi0(0, 0, 0);
   if (body) {
     dFloat p0[3], p1[3];
     const dFloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     NewtonCollision* collision = NewtonBodyGetCollision(body);
-    NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+    if (hullModifier) {
+      dFloat kept[16];
+      NewtonConvexHullModifierGetMatrix(hullModifier, kept);
+      NewtonConvexHullModifierSetMatrix(hullModifier, identity);
+      NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+      NewtonConvexHullModifierSetMatrix(hullModifier, kept);
+    } else {
+      NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+    }
     lo0 = D3DXVECTOR3(p0[0], p0[1], p0[2]);
     hi0 = D3DXVECTOR3(p1[0], p1[1], p1[2]);
     if (!hullModifier) {

@@ -20,7 +20,7 @@ FontSetD3D::~FontSetD3D() {
         }
 }
 
-void FontSetD3D::AttachRenderer(Renderer** owner) { renderer = owner ? dynamic_cast<RendererD3D*>(*owner) : nullptr; }
+void FontSetD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
 
 bool FontSetD3D::OnResetDevice() {
     for (ID3DXFont* font : fonts)

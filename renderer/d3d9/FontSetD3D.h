@@ -15,7 +15,8 @@ class FontSetD3D : public FontSet {
 public:
     static constexpr int kSlots = 10;
 
-    FontSetD3D() = default;
+    // Draws on the device of the renderer given (none: every draw fails).
+    explicit FontSetD3D(RendererD3D* maker = nullptr) : renderer(maker), maker_(maker) {}
     // Releases every font still in a slot.
     ~FontSetD3D() override;
 
@@ -36,6 +37,7 @@ public:
     int32_t heights[kSlots] = {};
 
 private:
+    RendererD3D* maker_;
     bool Usable(const char* text, int slot) const;
     bool Draw(RECT rect, DWORD format, const char* text, int slot);
 };

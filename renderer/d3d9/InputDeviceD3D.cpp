@@ -1,6 +1,8 @@
 // InputDeviceD3D: keyboard and mouse through DirectInput 8.
 #include "InputDeviceD3D.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include "RendererD3D.h"
@@ -16,6 +18,13 @@ bool MakeDevice(IDirectInput8A* di, REFGUID guid, const DIDATAFORMAT& format, HW
     if (FAILED((*out)->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE))) return false;
     (*out)->Acquire();  // a window without the focus acquires later, through Acquire
     return true;
+}
+
+// A mouse sum grown by a movement, held at the ends of the int32 range: years
+// of play stay far inside it, and past it the sum stops instead of overflowing.
+int32_t AddMovement(int32_t sum, LONG delta) {
+    const int64_t grown = static_cast<int64_t>(sum) + delta;
+    return static_cast<int32_t>(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -35,9 +44,7 @@ void InputDeviceD3D::ReleaseAll() {
     }
 }
 
-void InputDeviceD3D::AttachRenderer(Renderer** owner) {
-    renderer = owner ? dynamic_cast<RendererD3D*>(*owner) : nullptr;
-}
+void InputDeviceD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
 
 int InputDeviceD3D::Initialize() {
     if (!renderer) return 0;
@@ -62,8 +69,8 @@ bool InputDeviceD3D::Poll() {
     if (!keyboard || !mouse) return false;
     if (FAILED(keyboard->GetDeviceState(sizeof keyState, keyState))) return false;
     if (FAILED(mouse->GetDeviceState(sizeof mouseState, &mouseState))) return false;
-    MouseX += mouseState.lX;
-    MouseY += mouseState.lY;
+    MouseX = AddMovement(MouseX, mouseState.lX);
+    MouseY = AddMovement(MouseY, mouseState.lY);
     MouseDeltaX = mouseState.lX;
     MouseDeltaY = mouseState.lY;
     return true;

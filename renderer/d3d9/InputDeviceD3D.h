@@ -13,7 +13,8 @@ class RendererD3D;
 
 class InputDeviceD3D : public InputDevice {
 public:
-    InputDeviceD3D() = default;
+    // Reads the devices on the window of the renderer given (none: Initialize fails).
+    explicit InputDeviceD3D(RendererD3D* maker = nullptr) : renderer(maker), maker_(maker) {}
     // Unacquires and releases the keyboard, then the mouse, then DirectInput.
     ~InputDeviceD3D() override;
 
@@ -40,6 +41,7 @@ public:
     uint8_t keyState[256] = {};
 
 private:
+    RendererD3D* maker_;
     void ReleaseAll();
 };
 

@@ -17,7 +17,7 @@ void LevelMeshD3D::DestroyBody() {
   body = nullptr;
 }
 
-void LevelMeshD3D::AttachRenderer(Renderer** owner) { renderer = owner ? *owner : nullptr; }
+void LevelMeshD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker, owner); }
 
 int LevelMeshD3D::FindGroup(const char* name) const {
   if (!name) return -1;

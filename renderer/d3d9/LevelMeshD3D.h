@@ -20,7 +20,8 @@ class LevelMeshD3D : public LevelMesh {
     int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
   };
 
-  LevelMeshD3D() = default;
+  // Draws on the device of the renderer given (none: nothing is drawn).
+  explicit LevelMeshD3D(RendererD3D* maker = nullptr) : renderer(maker), maker(maker) {}
   ~LevelMeshD3D() override;
 
   void AttachRenderer(Renderer** owner) override;
@@ -44,7 +45,8 @@ class LevelMeshD3D : public LevelMesh {
   std::vector<SceneVertex> vertices;
   int meshCounter = -1;  // -1: never built
   NewtonBody* body = nullptr;
-  Renderer* renderer = nullptr;
+  RendererD3D* renderer = nullptr;
+  RendererD3D* maker = nullptr;
 };
 
 #endif

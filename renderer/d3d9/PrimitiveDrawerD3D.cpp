@@ -84,7 +84,9 @@ D3DXVECTOR3 ScaledDirection(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float hw
 
 }  // namespace
 
-PrimitiveDrawerD3D::PrimitiveDrawerD3D() { D3DXMatrixIdentity(&spriteMatrix); }
+PrimitiveDrawerD3D::PrimitiveDrawerD3D(RendererD3D* maker) : renderer(maker), maker_(maker) {
+    D3DXMatrixIdentity(&spriteMatrix);
+}
 
 PrimitiveDrawerD3D::~PrimitiveDrawerD3D() {
     for (IDirect3DTexture9*& t : textures) {
@@ -97,9 +99,7 @@ IDirect3DDevice9* PrimitiveDrawerD3D::Device() const { return renderer ? rendere
 
 IDirect3DTexture9* PrimitiveDrawerD3D::TextureAt(int id) const { return ValidId(id) ? textures[id] : nullptr; }
 
-void PrimitiveDrawerD3D::AttachRenderer(Renderer** owner) {
-    renderer = owner ? static_cast<RendererD3D*>(*owner) : nullptr;
-}
+void PrimitiveDrawerD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
 
 void PrimitiveDrawerD3D::SetScreenSpace(bool on) { ScreenSpace = on; }
 
@@ -429,8 +429,10 @@ bool PrimitiveDrawerD3D::DrawRectsImpl(int count, const DrawVertex* vertices, bo
     if (mayHandOver && renderer->GetWireframe()) return DrawRectOutlinesImpl(count, vertices, false);
     IDirect3DDevice9* dev = Device();
     ScreenMap map(*renderer, screenMap_);
-    if (!map.Valid()) return false;
     const bool thick = LineWidth > 1;
+    // Thick rectangles are widened in pixels and screen-space ones placed by
+    // pixels: those need the mapping. Thin world-space ones are drawn as given.
+    if ((thick || ScreenSpace) && !map.Valid()) return false;
     const float hw = (float)LineWidth * 0.5f;
     static const float kCornerX[4] = {-1, 1, -1, 1};
     static const float kCornerY[4] = {-1, -1, 1, 1};

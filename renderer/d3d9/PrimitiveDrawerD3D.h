@@ -33,7 +33,8 @@ static_assert(kSpriteVertexFvf == 0x152, "SpriteVertex format");
 
 class PrimitiveDrawerD3D : public PrimitiveDrawer {
 public:
-    PrimitiveDrawerD3D();
+    // Draws on the device of the renderer given (none: every draw fails).
+    explicit PrimitiveDrawerD3D(RendererD3D* maker = nullptr);
     ~PrimitiveDrawerD3D() override;
 
     void AttachRenderer(Renderer** owner) override;
@@ -100,6 +101,7 @@ public:
     };
 
 private:
+    RendererD3D* maker_;
     ScreenMapCache screenMap_;
     IDirect3DDevice9* Device() const;
     bool LoadInto(const char* file, int textureId, D3DCOLOR key, DWORD filter);

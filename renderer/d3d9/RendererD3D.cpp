@@ -2,6 +2,7 @@
 // render states, the frame, lost-device recovery and the four sub-objects.
 #include "RendererD3D.h"
 
+#include <cmath>
 #include <new>
 
 #include "FontSetD3D.h"
@@ -215,7 +216,18 @@ bool RendererD3D::SetProjection(float fovY, float nearZ, float farZ) {
     // A viewport without height (none applied yet) has no aspect.
     if (appliedViewport.Height == 0) return false;
     float aspect = (float)appliedViewport.Width / (float)appliedViewport.Height;
-    D3DXMatrixPerspectiveFovLH(&projection, fovY, aspect, nearZ, farZ);
+    // Only a projection that maps depth is taken: an FOV not between 0 and
+    // pi, a near plane of 0 or less, a far plane not beyond it, or terms that
+    // leave the float range would draw nothing at all, screens included. Such
+    // a request is refused and the projection set before stays.
+    if (!(fovY > 0.0f && fovY < 3.1415927f) || !(nearZ > 0.0f) || !(farZ > nearZ) || !(aspect > 0.0f))
+        return false;
+    D3DXMATRIX built;
+    D3DXMatrixPerspectiveFovLH(&built, fovY, aspect, nearZ, farZ);
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(built.m[i / 4][i % 4])) return false;
+    if (!(built._11 > 0.0f) || !(built._22 > 0.0f) || built._43 == 0.0f) return false;
+    projection = built;
     farPlane = farZ;
     return device && SUCCEEDED(device->SetTransform(D3DTS_PROJECTION, &projection));
 }
@@ -405,10 +417,8 @@ bool RendererD3D::SetTextureFilter(int filter) {
 int RendererD3D::GetTextureFilter() { return states.textureFilter; }
 
 int RendererD3D::CreateDrawer() {
-    DrawerObject = new (std::nothrow) PrimitiveDrawerD3D();
+    DrawerObject = new (std::nothrow) PrimitiveDrawerD3D(this);
     if (!DrawerObject) return -1;
-    Renderer* self = this;
-    DrawerObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -418,10 +428,8 @@ void RendererD3D::DestroyDrawer() {
 }
 
 int RendererD3D::CreateScene() {
-    SceneObject = new (std::nothrow) SceneD3D();
+    SceneObject = new (std::nothrow) SceneD3D(this);
     if (!SceneObject) return -1;
-    Renderer* self = this;
-    SceneObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -431,10 +439,8 @@ void RendererD3D::DestroyScene() {
 }
 
 int RendererD3D::CreateFontSet() {
-    FontSetObject = new (std::nothrow) FontSetD3D();
+    FontSetObject = new (std::nothrow) FontSetD3D(this);
     if (!FontSetObject) return -1;
-    Renderer* self = this;
-    FontSetObject->AttachRenderer(&self);
     return 1;
 }
 
@@ -444,10 +450,8 @@ void RendererD3D::DestroyFontSet() {
 }
 
 int RendererD3D::CreateInput() {
-    InputObject = new (std::nothrow) InputDeviceD3D();
+    InputObject = new (std::nothrow) InputDeviceD3D(this);
     if (!InputObject) return -1;
-    Renderer* self = this;
-    InputObject->AttachRenderer(&self);
     return 1;
 }
 

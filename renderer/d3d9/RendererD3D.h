@@ -1,7 +1,7 @@
 // RendererD3D: the Renderer on a Direct3D 9 device. The other back-end
-// classes (drawer, fonts, input, scene, entities, level meshes) hold the
-// renderer and read its device and kept state directly, so those fields are
-// public data below.
+// classes (drawer, fonts, input, scene, entities, level meshes) are handed the
+// renderer that makes them and read its device and kept state directly, so
+// those fields are public data below.
 #ifndef QUORVEL_RENDERER_D3D_H
 #define QUORVEL_RENDERER_D3D_H
 
@@ -138,5 +138,12 @@ private:
     bool ApplyViewport(const ViewportRect& rect);
     void ReleaseDevice();
 };
+
+// The renderer a back-end object keeps when AttachRenderer names *owner: the
+// renderer that made it (maker) when *owner is that one; none otherwise, since
+// another renderer's device is not the object's to draw on.
+inline RendererD3D* AttachedRenderer(RendererD3D* maker, Renderer** owner) {
+    return owner && maker && *owner == maker ? maker : nullptr;
+}
 
 #endif

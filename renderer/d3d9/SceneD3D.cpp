@@ -14,37 +14,36 @@ namespace scene {
 
 // ---- the renderer state -------------------------------------------------------
 
-IDirect3DDevice9* DeviceOf(Renderer* r) { return r ? AsD3D(r)->device : nullptr; }
+IDirect3DDevice9* DeviceOf(RendererD3D* r) { return r ? r->device : nullptr; }
 
-Vec3 GravityOf(Renderer* r) { return r ? AsD3D(r)->gravity : Vec3{0, 0, 0}; }
+Vec3 GravityOf(RendererD3D* r) { return r ? r->gravity : Vec3{0, 0, 0}; }
 
-void SetGravityOf(Renderer* r, Vec3 g) {
-  if (r) AsD3D(r)->gravity = g;
+void SetGravityOf(RendererD3D* r, Vec3 g) {
+  if (r) r->gravity = g;
 }
 
-float FarPlaneOf(Renderer* r) { return r ? AsD3D(r)->farPlane : 0.0f; }
+float FarPlaneOf(RendererD3D* r) { return r ? r->farPlane : 0.0f; }
 
-void CameraOf(Renderer* r, Vec3* eye, Vec3* target) {
+void CameraOf(RendererD3D* r, Vec3* eye, Vec3* target) {
   if (!r) {
     *eye = *target = Vec3{0, 0, 0};
     return;
   }
-  *eye = AsD3D(r)->eye;
-  *target = AsD3D(r)->target;
+  *eye = r->eye;
+  *target = r->target;
 }
 
-bool StencilWantedOf(Renderer* r) { return r && AsD3D(r)->stencilWanted; }
+bool StencilWantedOf(RendererD3D* r) { return r && r->stencilWanted; }
 
-void BackBufferSizeOf(Renderer* r, int* width, int* height) {
-  *width = r ? AsD3D(r)->backBufferWidth : 0;
-  *height = r ? AsD3D(r)->backBufferHeight : 0;
+void BackBufferSizeOf(RendererD3D* r, int* width, int* height) {
+  *width = r ? r->backBufferWidth : 0;
+  *height = r ? r->backBufferHeight : 0;
 }
 
-void ViewTransformsOf(Renderer* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view) {
-  RendererD3D* d = AsD3D(r);
-  *viewport = d->appliedViewport;
-  *projection = d->projection;
-  *view = d->view;
+void ViewTransformsOf(RendererD3D* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view) {
+  *viewport = r->appliedViewport;
+  *projection = r->projection;
+  *view = r->view;
 }
 
 // ---- shared helpers -----------------------------------------------------------------
@@ -110,7 +109,7 @@ int& LevelMeshBuildCounter() {
 
 using namespace scene;
 
-SceneD3D::SceneD3D() {
+SceneD3D::SceneD3D(RendererD3D* maker) : renderer(maker), maker(maker) {
   ClearContactTables();
   table.assign(kMaxEntities, nullptr);
   ResetWorld();
@@ -127,7 +126,7 @@ SceneD3D::~SceneD3D() {
   }
 }
 
-void SceneD3D::AttachRenderer(Renderer** owner) { renderer = owner ? *owner : nullptr; }
+void SceneD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker, owner); }
 
 void SceneD3D::BeginEntityDrawing() {
   IDirect3DDevice9* device = DeviceOf(renderer);

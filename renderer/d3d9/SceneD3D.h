@@ -16,7 +16,9 @@ class EntityD3D;
 
 class SceneD3D : public Scene {
  public:
-  SceneD3D();
+  // Draws on the device of the renderer given and keeps its gravity there
+  // (none: nothing is drawn and the gravity is zero).
+  explicit SceneD3D(RendererD3D* maker = nullptr);
   ~SceneD3D() override;
 
   void AttachRenderer(Renderer** owner) override;
@@ -98,7 +100,8 @@ class SceneD3D : public Scene {
                     const int* texCoordIndices);
   bool FinishMesh(Entity* mesh, NewtonCollision* collision);
 
-  Renderer* renderer = nullptr;
+  RendererD3D* renderer = nullptr;
+  RendererD3D* maker = nullptr;
   bool savedDepthTest = true;
   D3DLIGHT9* lights[kLightCount] = {};
   NewtonWorld* world = nullptr;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "EntityD3D.h"
@@ -32,9 +33,8 @@ EntityD3D* AsEntity(Entity* e) { return static_cast<EntityD3D*>(e); }
 
 EntityD3D* SceneD3D::NewEntity(int vertexCount) {
   if (TableFull() || vertexCount < 0) return nullptr;
-  EntityD3D* e = new (std::nothrow) EntityD3D();
+  EntityD3D* e = new (std::nothrow) EntityD3D(renderer);
   if (!e) return nullptr;
-  e->AttachRenderer(&renderer);
   try {
     e->baseVertices.assign(static_cast<size_t>(vertexCount), SceneVertex{});
     for (SceneVertex& v : e->baseVertices) v.x = v.y = v.z = v.u = v.v = 0;
@@ -244,23 +244,34 @@ bool SceneD3D::AddTriangles(Entity* mesh, const char* group, int triangleCount, 
   if (!group || !vertexIndices || e->primitive) return false;
   if (triangleCount > INT_MAX / 3) return false;
   const size_t n = static_cast<size_t>(triangleCount) * 3;
-  // Every index must name a vertex (and a pair of the table, for the
-  // texture-coordinate lists, when drawn).
-  for (size_t i = 0; i < n; ++i)
-    if (vertexIndices[i] < 0) return false;
   EntityD3D::Group* g = e->FindGroup(group);
+  // Triangles added to a group that has some go after them: their indices
+  // count from one past the highest index the group names.
+  int64_t offset = 0;
+  if (g) {
+    offset = 1;
+    for (int v : g->indices) offset = std::max<int64_t>(offset, static_cast<int64_t>(v) + 1);
+  }
+  // Every index, moved by the offset, must name a vertex of the mesh (as the
+  // level meshes check), so that every triangle of a group is drawn; a
+  // texture-coordinate index names a pair of the table when drawn and must
+  // stay an int.
+  const int64_t vertexCount = static_cast<int64_t>(e->baseVertices.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t v = vertexIndices[i] + offset;
+    if (vertexIndices[i] < 0 || v >= vertexCount) return false;
+    if (texCoordIndices && texCoordIndices[i] + offset > INT_MAX) return false;
+  }
   try {
     if (g) {
-      int offset = 1;
-      for (int v : g->indices) offset = std::max(offset, v + 1);
       const size_t old = g->indices.size();
       std::vector<int> grown = g->indices;
       grown.reserve(old + n);
-      for (size_t i = 0; i < n; ++i) grown.push_back(vertexIndices[i] + offset);
+      for (size_t i = 0; i < n; ++i) grown.push_back(static_cast<int>(vertexIndices[i] + offset));
       std::vector<int> grownUv = g->texCoordIndices;
       if (texCoordIndices) {
         grownUv.resize(old, 0);
-        for (size_t i = 0; i < n; ++i) grownUv.push_back(texCoordIndices[i] + offset);
+        for (size_t i = 0; i < n; ++i) grownUv.push_back(static_cast<int>(texCoordIndices[i] + offset));
       } else if (g->texCoordFlag) {
         grownUv.resize(old + n, 0);
       }

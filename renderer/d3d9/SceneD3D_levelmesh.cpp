@@ -11,9 +11,8 @@ using namespace scene;
 LevelMesh* SceneD3D::CreateLevelMesh(int vertexCount, const SceneVertex* vertices, Vec3 position, Vec3 rotation,
                                      Vec3 scale) {
   if (vertexCount < 0 || (vertexCount > 0 && !vertices)) return nullptr;
-  LevelMeshD3D* mesh = new (std::nothrow) LevelMeshD3D();
+  LevelMeshD3D* mesh = new (std::nothrow) LevelMeshD3D(renderer);
   if (!mesh) return nullptr;
-  mesh->AttachRenderer(&renderer);
   D3DXMATRIX s, r, t, sr, m;
   D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
   D3DXMatrixRotationYawPitchRoll(&r, rotation.y, rotation.x, rotation.z);

@@ -120,6 +120,11 @@ void SceneD3D::DrawShadows() {
   const int savedShade = renderer->GetShadeMode();
   const bool savedDepth = renderer->GetDepthTest();
   const bool savedBlending = renderer->GetBlending();
+  // The blend factors as the device has them: SetBlending alone would bring
+  // back its own pair, not the one SetBlendMode (or the pass before) chose.
+  DWORD savedSrcBlend = 0, savedDestBlend = 0;
+  const bool factorsKnown = SUCCEEDED(device->GetRenderState(D3DRS_SRCBLEND, &savedSrcBlend)) &&
+                            SUCCEEDED(device->GetRenderState(D3DRS_DESTBLEND, &savedDestBlend));
   // Every way out of the pass puts the states back.
   auto restore = [&]() {
     device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
@@ -132,6 +137,10 @@ void SceneD3D::DrawShadows() {
     renderer->SetLighting(savedLighting);
     renderer->SetCullMode(savedCull);
     renderer->SetBlending(savedBlending);
+    if (factorsKnown) {
+      device->SetRenderState(D3DRS_SRCBLEND, savedSrcBlend);
+      device->SetRenderState(D3DRS_DESTBLEND, savedDestBlend);
+    }
   };
 
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

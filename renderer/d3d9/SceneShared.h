@@ -29,15 +29,16 @@ constexpr int kMaxAnimations = 1000;
 constexpr int kMaxLevelGroups = kFaceAttributeGroupLimit;
 
 // ---- the renderer state the scene side reads -------------------------------
-inline RendererD3D* AsD3D(Renderer* r) { return static_cast<RendererD3D*>(r); }
-IDirect3DDevice9* DeviceOf(Renderer* r);
-Vec3 GravityOf(Renderer* r);
-void SetGravityOf(Renderer* r, Vec3 g);
-float FarPlaneOf(Renderer* r);
-void CameraOf(Renderer* r, Vec3* eye, Vec3* target);
-bool StencilWantedOf(Renderer* r);
-void BackBufferSizeOf(Renderer* r, int* width, int* height);
-void ViewTransformsOf(Renderer* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view);
+// Each reads the renderer the object was made with; a null renderer has no
+// device and zero gravity, far plane, camera and size.
+IDirect3DDevice9* DeviceOf(RendererD3D* r);
+Vec3 GravityOf(RendererD3D* r);
+void SetGravityOf(RendererD3D* r, Vec3 g);
+float FarPlaneOf(RendererD3D* r);
+void CameraOf(RendererD3D* r, Vec3* eye, Vec3* target);
+bool StencilWantedOf(RendererD3D* r);
+void BackBufferSizeOf(RendererD3D* r, int* width, int* height);
+void ViewTransformsOf(RendererD3D* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view);
 
 // Copies the triangles into a new write-only vertex buffer, draws them as a
 // triangle list and releases the buffer; false at the first failing call

@@ -201,7 +201,10 @@ class Renderer {
   virtual int GetViewportCount() = 0;
 
   // Left-handed perspective with the applied viewport's aspect; the far plane
-  // is kept. False when the applied viewport has no height.
+  // is kept. False when the applied viewport has no height, and when the
+  // values give no usable projection (an FOV not between 0 and pi, a near
+  // plane of 0 or less, a far plane not beyond it, terms beyond the float
+  // range): the projection set before then stays.
   virtual bool SetProjection(float fovY, float nearZ, float farZ) = 0;
   // Left-handed look-at view transform; the three vectors are kept.
   virtual bool SetCameraComponents(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,

@@ -8,6 +8,7 @@
 #include <mpg123.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,7 +147,7 @@ TEST(ContentFiles, ButtonsFillTheScreenAreasThatTheirClicksHit) {
     }
 }
 
-TEST(ContentFiles, EveryTextureDecodesAndTheSnowflakeIsLightOnBlack) {
+TEST(ContentFiles, EveryTextureDecodesAndTheSnowflakeIsShapedByItsAlpha) {
     int count = 0;
     for (const char* dir : {"Textures", "Particles"})
         for (const auto& e : fs::directory_iterator(GeneratedPath(dir))) {
@@ -158,12 +159,19 @@ TEST(ContentFiles, EveryTextureDecodesAndTheSnowflakeIsLightOnBlack) {
             ++count;
         }
     EXPECT_GT(count, 20);
-    // The snow is drawn by adding the flake to the picture: black is nothing.
+    // The snow is drawn by adding the flake to the picture in proportion to
+    // its alpha: the file carries alpha, 0 on every edge, full in the middle.
     int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(GeneratedPath(content::kSnowflakeTexture).c_str(), &w, &h, &n, 3);
+    stbi_uc* px = stbi_load(GeneratedPath(content::kSnowflakeTexture).c_str(), &w, &h, &n, 4);
     ASSERT_NE(px, nullptr);
-    EXPECT_EQ(px[0], 0);
-    EXPECT_GT(px[3 * ((h / 2) * w + w / 2)], 240);
+    EXPECT_EQ(n, 4);
+    int edgeAlpha = 0;
+    for (int i = 0; i < w; ++i) {
+        for (int at : {i, (h - 1) * w + i, i * w, i * w + w - 1}) edgeAlpha = std::max<int>(edgeAlpha, px[4 * at + 3]);
+    }
+    EXPECT_EQ(edgeAlpha, 0);
+    EXPECT_GT(px[4 * ((h / 2) * w + w / 2) + 3], 240);
+    EXPECT_GT(px[4 * ((h / 2) * w + w / 2)], 240);
     stbi_image_free(px);
 }
 

@@ -296,9 +296,10 @@ TEST_P(LevelTest, StartBananasAndExitLieOnWalkableGroundInsideTheWallsAndCanBeRe
         auto cell = cellOf(p.x, p.z);
         ASSERT_TRUE(walkable[index(cell)]) << "not on walkable ground";
         if (what == "banana") {
-            // Bananas float where the hero's body (up to a jump's height) meets them.
+            // Bananas float where the hero's body meets them as it runs: none
+            // hangs where only a jump from nowhere in particular reaches it.
             EXPECT_GT(p.y - h, 1.0f);
-            EXPECT_LT(p.y - h, 11.0f);
+            EXPECT_LT(p.y - h, 4.0f) << "out of the running hero's reach";
         } else {
             EXPECT_LT(std::fabs(p.y - h), 1.0f) << "the exit box does not stand on the ground";
         }

@@ -2,8 +2,9 @@
 """Damaged level files. For each way of cutting Levels/Level1.bkl short, the
 player picks level 1: the loading screen shows, the loader stops with the
 game's "Error in Loading Level" message (on standard error, as message boxes
-are under BRAKKA_MESSAGEBOX=stderr) and the game ends by itself with status
-0, not through a signal."""
+are under BRAKKA_MESSAGEBOX=stderr), the cause is on standard error before it,
+and the game ends by itself with status 1, not through a signal: a level that
+cannot be loaded is a failure."""
 
 import sys
 
@@ -56,10 +57,14 @@ def run_case(new_session, name, keep):
     log("%s (%d bytes): status %s; standard error:\n%s" % (name, keep, status, err.strip()))
     check(signal_name(status) is None, "%s: no crash (no signal; status %s)" % (name, status))
     check("Error in Loading Level" in err, "%s: the game says \"Error in Loading Level\"" % name)
-    check(status == 0, "%s: the game ends with status 0 after the message" % name)
+    cause = err.find('cannot load level "%s"' % LEVEL)
+    check(0 <= cause < err.find("Error in Loading Level"),
+          "%s: the cause is on standard error before the game's message" % name)
+    check(status == 1, "%s: the game ends with status 1 after the message" % name)
     found = [bad for bad in ("AddressSanitizer", "runtime error", "Segmentation", "terminate called",
                              "Aborted") if bad in err]
     check(not found, "%s: no crash report on standard error %s" % (name, found or ""))
+    check("not closed" not in err, "%s: no sound device is left open at exit" % name)
 
 
 def test(new_session):

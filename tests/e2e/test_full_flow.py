@@ -4,7 +4,7 @@ and plays, W moves the view, the pause menu opens on Escape and closes on
 Enter, the testers' combination completes the level, the results screen
 shows a time and a medal, level 2 opens on the level select, the save file
 holds level 1's best time, and the title's Exit button ends the game with
-status 0, leaving the save file as it was."""
+status 0, leaving the save file as it was and no sound device open."""
 
 import sys
 
@@ -180,6 +180,11 @@ def test(new_session):
     check(status == 0, "Exit ends the game with status 0")
     after = read_save(s.content("BKVD.sav"))
     check(after["raw"] == before_exit == save["raw"], "the save file is intact after Exit")
+    # OpenAL says so on standard error when the process ends with a sound
+    # device still open.
+    left_open = [line for line in s.stderr().splitlines() if "device not closed" in line
+                 or "devices not closed" in line]
+    check(not left_open, "no sound device is left open at exit (%s)" % "; ".join(left_open))
 
 
 if __name__ == "__main__":

@@ -18,6 +18,15 @@ inline void PushMouseMotion(int xrel, int yrel) {
     SDL_PushEvent(&e);
 }
 
+// Wheel notches, away from the user when positive.
+inline void PushMouseWheel(int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
 // A mouse button (SDL_BUTTON_LEFT ..) going down or up.
 inline void PushMouseButton(Uint8 button, bool down) {
     SDL_Event e{};

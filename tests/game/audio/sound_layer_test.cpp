@@ -1,6 +1,8 @@
 // The sound layer on OpenAL's null device: its result codes, channel
 // variables, the music functions and the cost of repeated plays.
 #include <fmod.hpp>
+#include <fmod_errors.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +41,14 @@ constexpr bool kFreedMemoryIsHeldBack = false;
 #else
 constexpr bool kFreedMemoryIsHeldBack = false;
 #endif
+
+// The library's own result of the effects player's last play, for the message
+// of a play that failed.
+std::string Library() {
+  const int r = EffectsPlayer.lastLibraryResult;
+  return std::string("; the library said ") + std::to_string(r) + " (" +
+         FMOD_ErrorString(static_cast<FMOD_RESULT>(r)) + ")";
+}
 
 bool Playing(FMOD::Channel* ch) {
   bool playing = false;
@@ -140,7 +150,9 @@ TEST_F(SoundLayerTest, NoSoundSystemWhenItCannotBeAllocated) {
 }
 
 // The game's quit paths end the process with the music and effects still
-// playing and without releasing the sound system.
+// playing and without releasing the sound system. The library still closes
+// its OpenAL device, which would otherwise say so on standard error as the
+// process ends.
 TEST_F(SoundLayerTest, ProcessEndsCleanlyWhileMusicPlays) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -152,7 +164,7 @@ TEST_F(SoundLayerTest, ProcessEndsCleanlyWhileMusicPlays) {
         if (!Playing(MusicChannel) || !Playing(ch)) std::exit(3);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 TEST_F(SoundLayerTest, FailedPlaysLeaveTheChannelVariableAlone) {
@@ -219,9 +231,17 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     auto play = [&] {
       return EffectsPlayer.Play3D(c.variable ? &ch : nullptr, effect.c_str(), c.stream, false, true, 1.0f, zero_);
     };
-    // Warm up the allocators (and, for free channels, every one of the 310),
-    // then start from nothing held.
-    for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk);
+    // Warm up the allocators, then start from nothing held. For free
+    // channels, every one of the 310 plays at once first: OpenAL keeps the
+    // mixing state it grows for the most sources it has played together, and
+    // how many short blips overlap depends on how busy the machine is.
+    if (!c.variable) {
+      for (int i = 0; i < 310; ++i)
+        ASSERT_EQ(EffectsPlayer.Play3D(nullptr, effect_.c_str(), c.stream, true, true, 1.0f, zero_), kSoundOk)
+            << c.what << ", warm-up loop " << i << Library();
+      ASSERT_EQ(EffectsPlayer.HeldSounds(), 310u) << c.what;
+    }
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(play(), kSoundOk) << c.what << ", warm-up play " << i << Library();
     ASSERT_EQ(EffectsPlayer.Release(), kSoundOk);
     const int files = audiotest::OpenFileCount();
     // Two halves; what each leaves once the player lets go of what it still
@@ -232,7 +252,7 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     long memory[3] = {audiotest::ResidentKiB(), 0, 0};
     for (int half = 1; half <= 2; ++half) {
       for (int i = 0; i < c.plays / 2; ++i) {
-        ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i;
+        ASSERT_EQ(play(), kSoundOk) << c.what << ", play " << i << Library();
         held = std::max(held, EffectsPlayer.HeldSounds());
         if (i % 100 == 0) filesOpen = std::max(filesOpen, audiotest::OpenFileCount() - files);
       }
@@ -248,6 +268,30 @@ TEST_F(SoundLayerTest, RepeatedPlaysDoNotGrowMemoryOrOpenFiles) {
     }
     std::printf("%s: %d plays, at most %zu sounds held and %d files open, %ld then %ld KiB grown\n", c.what,
                 c.plays, held, filesOpen, memory[1] - memory[0], memory[2] - memory[1]);
+  }
+}
+
+// A 3D effect that runs out before the player has placed it: the thread that
+// plays it can be held up between the play and the placing for longer than a
+// short sound lasts. A streamed file with no frames is the sound that always
+// runs out first: OpenAL ends its play the moment it starts. Each play still
+// goes through, on either kind of channel, and the channel is free afterwards.
+TEST_F(SoundLayerTest, EffectsThatRunOutAtOnceStillPlay) {
+  Tone nothing;
+  nothing.seconds = 0.0;
+  const std::string empty = dir_.File("empty.wav");
+  ASSERT_TRUE(audiotest::WriteWav(empty, nothing));
+  Start();
+  for (bool variable : {true, false}) {
+    FMOD::Channel* ch = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(EffectsPlayer.Play3D(variable ? &ch : nullptr, empty.c_str(), true, false, true, 1.0f, zero_), kSoundOk)
+          << (variable ? "on a variable" : "on a free channel") << ", play " << i << Library();
+    }
+    if (variable) {
+      EXPECT_FALSE(Playing(ch)) << "the play of nothing goes on";
+    }
+    EXPECT_EQ(EffectsPlayer.Release(), kSoundOk);
   }
 }
 

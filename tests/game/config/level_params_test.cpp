@@ -1,14 +1,20 @@
 // The level parameter reader: conversions, text defaults, the carry-over of
-// keys without a default from one level's file to the next, and the values
-// raised so that the random draws made from them cannot divide by zero.
+// keys without a default from one level's file to the next, the values
+// raised so that the random draws made from them cannot divide by zero, the
+// times and camera values held where their users can take them, and paths
+// that are no regular file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "game/config/LevelParams.h"
 
 namespace {
@@ -275,6 +281,108 @@ TEST_F(LevelParamsTest, ReadsFromMemoryLikeFromAFile) {
     EXPECT_EQ(LevelParams.Camera.FogColor, 0xFF010203u);
     ReadLevelParamsFromMemory(nullptr, 0);
     EXPECT_FLOAT_EQ(LevelParams.Banana.Restore, 12.0f);
+}
+
+// Times are shown as minutes and seconds through a 32-bit count of whole
+// seconds: the five World times are held within the largest float below 2^31.
+TEST_F(LevelParamsTest, TimesAreHeldWithinTheRangeOfWholeSeconds) {
+    const struct {
+        const char* value;  // minutes, as the file gives them
+        float seconds;
+    } cases[] = {
+        {"15", 900.0f},
+        {"35791394", 2147483520.0f},  // 2147483640 s: beyond the last float below 2^31
+        {"1e38", 2147483520.0f},
+        {"1e999", 2147483520.0f},
+        {"-1e38", -2147483520.0f},
+        {"35791000", 2147460000.0f},  // inside the range: as read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string v = c.value;
+        Read("[World]\nTimeLimit=" + v + "\nTimeBarely=" + v + "\nTimeSilver=" + v + "\nTimeGold=" + v +
+             "\nTimePlatinum=" + v + "\n");
+        const WorldParams& w = LevelParams.World;
+        for (float t : {w.TimeLimit, w.TimeBarely, w.TimeSilver, w.TimeGold, w.TimePlatinum}) {
+            EXPECT_EQ(t, c.seconds);
+            EXPECT_LT(std::floor(t), 2147483648.0f);
+            EXPECT_GE(std::floor(t), -2147483648.0f);
+        }
+    }
+}
+
+// An FOV, Near or Far that gives no perspective projection would leave
+// every frame black: such values get the built-in ones, the FOV on its own,
+// Near and Far together.
+TEST_F(LevelParamsTest, CameraValuesThatGiveNoProjectionGetTheBuiltInOnes) {
+    const float kFov = 1.5707964f;
+    const struct {
+        const char* text;
+        float fov, nearZ, farZ;
+    } cases[] = {
+        {"FOV=0", kFov, 2.0f, 200.0f},
+        {"FOV=180", kFov, 2.0f, 200.0f},
+        {"FOV=-30", kFov, 2.0f, 200.0f},
+        {"FOV=500", kFov, 2.0f, 200.0f},
+        {"FOV=1e-44", kFov, 2.0f, 200.0f},  // a scale of 1 / tan(0): infinite
+        {"FOV=nan", kFov, 2.0f, 200.0f},    // no number: 0
+        {"Near=0", kFov, 2.0f, 200.0f},
+        {"Near=-1", kFov, 2.0f, 200.0f},
+        {"Far=0", kFov, 2.0f, 200.0f},
+        {"Near=10\nFar=5", kFov, 2.0f, 200.0f},
+        {"Near=5\nFar=5", kFov, 2.0f, 200.0f},
+        {"Near=300", kFov, 2.0f, 200.0f},  // beyond the far plane kept from before
+        {"Near=2\nFar=1e39", kFov, 2.0f, 200.0f},  // Near x Far leaves the float range
+        {"FOV=0\nNear=0\nFar=0", kFov, 2.0f, 200.0f},
+        // Values that give a projection are kept.
+        {"FOV=60\nNear=0.5\nFar=1000", 1.0471976f, 0.5f, 1000.0f},
+        {"FOV=179\nNear=0.001\nFar=0.002", 3.1241393f, 0.001f, 0.002f},
+        {"Near=1\nFar=1e39", kFov, 1.0f, FLT_MAX},
+        {"FOV=0\nNear=1\nFar=50", kFov, 1.0f, 50.0f},
+        {"FOV=45\nFar=0", 0.7853982f, 2.0f, 200.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LevelParams = LevelParamValues{};
+        Read(std::string("[Camera]\n") + c.text + "\n");
+        EXPECT_FLOAT_EQ(LevelParams.Camera.FOV, c.fov);
+        EXPECT_EQ(LevelParams.Camera.Near, c.nearZ);
+        EXPECT_EQ(LevelParams.Camera.Far, c.farZ);
+    }
+    // A value kept from the file before is one that worked.
+    Read("[Camera]\nNear=5\nFar=500\n");
+    Read("[Camera]\nFar=0\n");
+    EXPECT_EQ(LevelParams.Camera.Near, 2.0f);
+    EXPECT_EQ(LevelParams.Camera.Far, 200.0f);
+}
+
+// A folder or a FIFO by the file's name counts as no file. Read in a child:
+// an open that waits for a FIFO's writer never returns, and a folder handed
+// to the INI loader asks for an allocation of 2^63 bytes.
+TEST_F(LevelParamsTest, PathsThatAreNoRegularFileCountAsEmpty) {
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"a folder", [](const std::string& p) { ASSERT_TRUE(fs::create_directory(p)); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir_ / "Level1.ini").string();
+        fs::remove_all(path);
+        c.make(path);
+        const ChildOutcome outcome = RunInChild([&]() {
+            LevelParams.World.TimeLimit = 1.0f;
+            LevelParams.Banana.Restore = 33.0f;
+            ReadLevelParams(path.c_str());
+            // Every key missing: text defaults given, the rest kept.
+            return LevelParams.World.TimeLimit == 900.0f && LevelParams.Banana.Restore == 33.0f ? 0 : 1;
+        });
+        ASSERT_TRUE(outcome.finished) << "the read never ended";
+        EXPECT_TRUE(outcome.exited) << "the reader ended the process";
+        EXPECT_EQ(outcome.status, 0);
+    }
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // files written to a temporary folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
+#include "FifoProbe.h"
 #include "LevelFixtures.h"
 #include "RecordingScene.h"
+#include "game/assets/Md2Model.h"
+#include "game/assets/Model3ds.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
@@ -371,6 +376,148 @@ TEST_F(LevelFileTest, MalformedFilesFailCleanly) {
     s.groups[0].texture = std::string(255, 't');
     EXPECT_TRUE(Load(MakeLevel(s))) << LevelFileError();
     EXPECT_EQ(std::string(CurrentWorld->objectGroups[0]->textureFile), std::string(255, 't'));
+}
+
+// A failed load names the file that failed, with the reason its reader gave.
+TEST_F(LevelFileTest, FailuresNameTheFileThatFailedWithTheReadersReason) {
+    auto spec = [&] { return FullSpec(geometry_, box_, creature_); };
+    auto modelError = [](const std::string& path) {
+        Model3DS m;
+        EXPECT_FALSE(m.Load(path.c_str()));
+        return m.Error();
+    };
+    auto md2Error = [](const std::string& path) {
+        ModelMD2 m;
+        EXPECT_FALSE(m.LoadFile(path.c_str()));
+        return m.Error();
+    };
+    fs::create_directories(dir_ / "folder.3ds");
+    fs::create_directories(dir_ / "Textures");
+    WriteFile(Path("Textures/junk.jpg"), Str("not an image"));
+    WriteFile(Path("snowy.3ds"), Main3ds(Material("snow", 250, 250, 250, "snow.jpg") + QuadObject("ground", "snow")));
+    WriteFile(Path("junky.3ds"), Main3ds(Material("junk", 1, 2, 3, "junk.jpg") + QuadObject("ground", "junk")));
+    // A material whose texture-map chunk names no file: its path is the bare folder.
+    WriteFile(Path("nameless.3ds"),
+              Main3ds(Chunk(0xAFFF, Chunk(0xA000, Str("plain")) + Chunk(0xA200, Chunk(0xA300, Str("")))) +
+                      QuadObject("ground", "plain")));
+    struct Case {
+        std::string what;
+        LevelSpec level;
+        std::string expected;  // part of the message
+        const char* failingTexture;
+    };
+    std::vector<Case> cases;
+    {
+        LevelSpec s = spec();
+        s.groups[0].objects[0].model = Path("missing.3ds");
+        cases.push_back({"object model missing", s,
+                         "object model \"" + Path("missing.3ds") + "\" did not load: cannot open \"" +
+                             Path("missing.3ds") + "\": No such file",
+                         nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.groups[0].objects[0].model = creature_;
+        cases.push_back({"object model not a 3DS file", s,
+                         "object model \"" + creature_ + "\" did not load: " + modelError(creature_), nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.groups[0].objects[0].model = Path("folder.3ds");
+        cases.push_back({"object model a folder", s,
+                         "object model \"" + Path("folder.3ds") + "\" did not load: \"" + Path("folder.3ds") +
+                             "\" is a folder, not a file",
+                         nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.creatures[0].creatures[0].model = Path("missing.md2");
+        cases.push_back({"creature model missing", s,
+                         "creature model \"" + Path("missing.md2") + "\" did not load: cannot open \"" +
+                             Path("missing.md2") + "\": No such file",
+                         nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.creatures[0].creatures[0].model = box_;
+        cases.push_back(
+            {"creature model not an MD2 file", s, "creature model \"" + box_ + "\" did not load: " + md2Error(box_),
+             nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.creatures[0].kind = 7;  // a creature without behaviour takes the other path
+        s.creatures[0].creatures[0].model = box_;
+        cases.push_back({"plain creature model not an MD2 file", s,
+                         "creature model \"" + box_ + "\" did not load: " + md2Error(box_), nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.geometry = Path("missing.3ds");
+        cases.push_back({"geometry missing", s,
+                         "level geometry \"" + Path("missing.3ds") + "\" could not be read: cannot open", nullptr});
+    }
+    {
+        LevelSpec s = spec();
+        s.geometry = Path("snowy.3ds");
+        cases.push_back({"geometry texture missing", s,
+                         "texture \"Textures/snow.jpg\" of material \"snow\" did not load: cannot open "
+                         "\"Textures/snow.jpg\": No such file or directory (level geometry \"" +
+                             Path("snowy.3ds") + "\")",
+                         "Textures/snow.jpg"});
+    }
+    {
+        LevelSpec s = spec();
+        s.geometry = Path("junky.3ds");
+        cases.push_back({"geometry texture not an image", s,
+                         "texture \"Textures/junk.jpg\" of material \"junk\" did not load: not an image",
+                         "Textures/junk.jpg"});
+    }
+    {
+        LevelSpec s = spec();
+        s.geometry = Path("nameless.3ds");
+        cases.push_back({"geometry texture map without a name", s,
+                         "texture \"Textures/\" of material \"plain\" did not load: \"Textures/\" is a folder",
+                         "Textures/"});
+    }
+    // Texture paths are relative to the working folder, as in the game.
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    for (const Case& c : cases) {
+        renderer_.scene.failingTextures.clear();
+        if (c.failingTexture) renderer_.scene.failingTextures.insert(c.failingTexture);
+        EXPECT_FALSE(Load(MakeLevel(c.level))) << c.what;
+        const std::string error = LevelFileError();
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << "\n  message: " << error;
+        EXPECT_EQ(error.find("could not be built"), std::string::npos) << c.what << ": " << error;
+    }
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+// The level file itself: a folder or a FIFO in its place is refused at once.
+TEST_F(LevelFileTest, AFolderOrFifoInPlaceOfTheLevelFileIsRefusedWithoutBlocking) {
+    fs::create_directories(dir_ / "folder.bkl");
+    EXPECT_FALSE(LoadLevelFileWith(Path("folder.bkl").c_str(), &renderer_.scene, &renderer_));
+    EXPECT_NE(std::string(LevelFileError()).find("is a folder, not a file"), std::string::npos) << LevelFileError();
+    EXPECT_FALSE(LoadLevelFileWith("/dev/null", &renderer_.scene, &renderer_));
+    EXPECT_NE(std::string(LevelFileError()).find("is not a regular file"), std::string::npos) << LevelFileError();
+
+    FifoProbe fifo(Path("fifo.bkl"));
+    ASSERT_TRUE(fifo.Made());
+    bool ok = true;
+    EXPECT_TRUE(fifo.ReturnsWithoutBlocking(
+        [&] { ok = LoadLevelFileWith(fifo.Path().c_str(), &renderer_.scene, &renderer_); }))
+        << "the level reader blocked on a FIFO";
+    EXPECT_FALSE(ok);
+    EXPECT_NE(std::string(LevelFileError()).find("is not a regular file"), std::string::npos) << LevelFileError();
+    // Objects and creatures named by a good level may be FIFOs too.
+    FifoProbe model(Path("fifo.3ds"));
+    ASSERT_TRUE(model.Made());
+    LevelSpec s = FullSpec(geometry_, box_, creature_);
+    s.groups[0].objects[0].model = model.Path();
+    EXPECT_TRUE(model.ReturnsWithoutBlocking([&] { ok = Load(MakeLevel(s)); })) << "the model reader blocked";
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "EntityD3D.h"
+#include "FifoProbe.h"
 #include "LevelFixtures.h"
 #include "RendererD3D.h"
 #include "RendererWindow.h"
@@ -176,6 +178,131 @@ TEST_F(RealScene, LevelFileBuildsAndFreesItsWorld) {
     EXPECT_NEAR(w.objectGroups[0]->objects[1]->mesh->GetPositionAndRotation(&angles).y, 1.0f, 1e-4f);
     FreeLevelObjects();
     EXPECT_EQ(CurrentWorld, nullptr);
+}
+
+// Models that span no volume (a sign, a decal, a one-quad marker, a single
+// triangle) load, and their bodies hold what falls on them.
+TEST_F(RealScene, FlatAndTinyModelsLoadWithBodiesThatHoldWhatFallsOnThem) {
+    // In the file's xy plane: flat on the scene's ground plane.
+    WriteFile("quad.3ds", Main3ds(Material("sign", 1, 2, 3) + QuadObject("sign", "sign")));
+    WriteFile("triangle.3ds",
+              Main3ds(Material("m", 1, 2, 3) +
+                      Object("t", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + FaceList({{0, 1, 2}}, FaceMaterial("m", {0})))));
+    WriteFile("marker.3ds", Main3ds(Material("m", 1, 2, 3) + Object("p", VertexList({{0.5f, 0.5f, 0}}))));
+    Md2Spec flat;
+    flat.frames = {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}};
+    flat.texCoords = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
+    flat.triangles = {{0, 1, 2, 0, 1, 2}, {0, 2, 3, 0, 2, 3}};
+    WriteFile("flat.md2", MakeMd2(flat));
+    Md2Spec dot;
+    dot.frames = {{{1, 1, 1}}};
+    WriteFile("dot.md2", MakeMd2(dot));
+
+    struct Case {
+        const char* file;
+        float scale;       // the placed scale
+        bool holdsACrate;  // wide enough for a crate of side 2 to rest on
+    };
+    const Case cases[] = {
+        {"quad.3ds", 4.0f, true}, {"triangle.3ds", 6.0f, true}, {"marker.3ds", 1.0f, false},
+        {"flat.md2", 1.0f, true}, {"dot.md2", 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Entity* mesh = nullptr;
+        Entity* body = nullptr;
+        std::string why;
+        const bool md2 = std::string(c.file).find(".md2") != std::string::npos;
+        if (md2) {
+            Vec3 centre{};
+            ASSERT_TRUE(BuildEntityFromMD2(scene_, mesh, body, c.file, 1.0f, centre, &why)) << why;
+            entities_.push_back(body);
+        } else {
+            ASSERT_TRUE(BuildEntityFrom3DS(scene_, mesh, c.file, 1.0f, &why)) << why;
+        }
+        entities_.push_back(mesh);
+        EXPECT_GE(mesh->GetIndex(), 0);
+        if (!c.holdsACrate) continue;
+        // The model placed static at height 5, scaled (its body is rebuilt from
+        // the scaled points); a crate dropped onto its middle comes to rest on it.
+        mesh->ResetTransform();
+        mesh->Scale(c.scale, c.scale, c.scale);
+        mesh->Translate(0, 5, 0);
+        mesh->SetPhysicsMode(PhysicsStatic);
+        mesh->SetMass(0.0f, 1, 1, 1);
+        Entity* crate = nullptr;
+        ASSERT_TRUE(BuildEntityFrom3DS(scene_, crate, "crate.3ds", 1.0f));
+        entities_.push_back(crate);
+        crate->ResetTransform();
+        const float middle = md2 ? 2.0f : c.scale * 0.3f;
+        crate->Translate(middle, 10, md2 ? -2.0f : middle);
+        crate->SetMass(2.0f, 1, 1, 1);
+        for (int i = 0; i < 200; ++i) scene_->Step(0.05f);
+        Vec3 angles;
+        EXPECT_NEAR(crate->GetPositionAndRotation(&angles).y, 6.0f, 0.2f);
+        scene_->DestroyEntity(crate);
+        entities_.pop_back();
+        scene_->DestroyEntity(mesh);
+        entities_.pop_back();
+        if (md2) {
+            scene_->DestroyEntity(body);
+            entities_.pop_back();
+        }
+    }
+}
+
+// Two objects that share a material make one group whose faces stay on their
+// own objects' vertices, however the scene offsets a group that grows.
+TEST_F(RealScene, ObjectsSharingAMaterialKeepTheirOwnVertices) {
+    WriteFile("pair.3ds",
+              Main3ds(Material("m", 1, 2, 3) +
+                      Object("a", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + FaceList({{0, 1, 2}}, FaceMaterial("m", {0}))) +
+                      Object("b", VertexList({{5, 0, 0}, {6, 0, 0}, {5, 1, 0}, {6, 1, 0}}) +
+                                      FaceList({{0, 1, 2}, {1, 3, 2}}, FaceMaterial("m", {0, 1})))));
+    Entity* mesh = nullptr;
+    std::string why;
+    ASSERT_TRUE(BuildEntityFrom3DS(scene_, mesh, "pair.3ds", 1.0f, &why)) << why;
+    entities_.push_back(mesh);
+    const auto& groups = static_cast<EntityD3D*>(mesh)->groups;
+    ASSERT_EQ(groups.size(), 1u);
+    // Corners reversed (c, b, a); object b's vertices start at 3.
+    EXPECT_EQ(groups[0].indices, (std::vector<int>{2, 1, 0, 5, 4, 3, 5, 6, 4}));
+}
+
+// A level whose texture cannot be read fails with the texture's name and the
+// reason: a material whose map names no file (its path is the bare folder),
+// a missing file, a FIFO.
+TEST_F(RealScene, LevelTextureThatCannotBeReadFailsTheLevelWithItsName) {
+    WriteFile("nameless.3ds", Main3ds(Chunk(0xAFFF, Chunk(0xA000, Str("plain")) + Chunk(0xA200, Chunk(0xA300, Str("")))) +
+                                      QuadObject("ground", "plain")));
+    WriteFile("snowy.3ds", Main3ds(Material("snow", 250, 250, 250, "snow.jpg") + QuadObject("ground", "snow")));
+    FifoProbe fifo("Textures/fifo.bmp");
+    ASSERT_TRUE(fifo.Made());
+    WriteFile("fifo.3ds", Main3ds(Material("pipe", 1, 2, 3, "fifo.bmp") + QuadObject("ground", "pipe")));
+    struct Case {
+        const char* geometry;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nameless.3ds", "texture \"Textures/\" of material \"plain\" did not load: \"Textures/\" is a folder"},
+        {"snowy.3ds", "texture \"Textures/snow.jpg\" of material \"snow\" did not load: cannot open "
+                      "\"Textures/snow.jpg\": No such file or directory (level geometry \"snowy.3ds\")"},
+        {"fifo.3ds", "texture \"Textures/fifo.bmp\" of material \"pipe\" did not load: \"Textures/fifo.bmp\" is "
+                     "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        LevelSpec s;
+        s.geometry = c.geometry;
+        s.defaultTexture = "Textures/ground.bmp";
+        WriteFile("level.bkl", MakeLevel(s));
+        bool ok = true;
+        EXPECT_TRUE(fifo.ReturnsWithoutBlocking([&] { ok = LoadLevelFileWith("level.bkl", scene_, renderer_); }))
+            << "the texture reader blocked";
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string(LevelFileError()).find(c.expected), std::string::npos) << LevelFileError();
+        FreeLevelObjects();
+    }
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
-// The save file: missing, round trip, short, foreign, and writes that fail
-// without touching the file already there.
+// The save file: missing, round trip, short, foreign, files start-up must
+// not replace, stored times that are no times, writes that fail without
+// touching the file already there, and the syncs that make a write last.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "ChildProcess.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/GameLoop.h"
 
@@ -178,7 +184,7 @@ TEST_F(SaveFileTest, FailedWriteLeavesTheOldFileByteForByte) {
   SaveRecord = Progress();
   ASSERT_TRUE(WriteSaveFile(path.c_str()));
   const std::string old = ReadFile();
-  const SaveFileIo failing = {FailingWrite, FailingFlush, FailingClose};
+  const SaveFileIo failing = {FailingWrite, FailingFlush, FailingClose, nullptr};
   SetSaveFileIo(&failing);
   for (int stage = 1; stage <= 3; ++stage) {
     SCOPED_TRACE(stage);
@@ -222,12 +228,211 @@ TEST_F(SaveFileTest, ParseTable) {
       {good, SaveParse::Ok, true},
       {good + good, SaveParse::Ok, true},
       {Bytes(bad), SaveParse::BadSignature, false},
+      // A short file: the bytes that are there are compared with the signature's first bytes.
+      {"B", SaveParse::Short, false},
+      {"BKSNOW0.8", SaveParse::Short, false},
+      {good.substr(0, 12), SaveParse::Short, false},
+      {"X", SaveParse::BadSignature, false},
+      {"BKSNOW0.7", SaveParse::BadSignature, false},
+      {std::string("BKSNOW0.8!", 10), SaveParse::BadSignature, false},  // the zero byte differs
+      {"#!/bin/sh\n", SaveParse::BadSignature, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
     SaveRecordData out = Progress();
     EXPECT_EQ(ParseSaveRecord(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &out), c.result);
     EXPECT_EQ(Bytes(out), c.progress ? Bytes(Progress()) : Bytes(DefaultSaveRecord()));
   }
+}
+
+TEST_F(SaveFileTest, ShortForeignFileStopsAndIsNeverOverwritten) {
+  const std::string contents[] = {"X", "bk", "BKSNOW0.7", std::string("BKSNOW0.8!", 10), "[Settings]\nWindowed=0\n"};
+  for (const std::string& foreign : contents) {
+    SCOPED_TRACE(foreign);
+    WriteFile(foreign);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadSaveFile(path.c_str()));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Completed(i));
+    // Not by a later completed level either.
+    SaveRecord.bestTime[0] = 80.0f;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSaveFile(path.c_str()));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("not written"), std::string::npos);
+    EXPECT_EQ(ReadFile(), foreign);
+  }
+}
+
+TEST_F(SaveFileTest, StoredTimesThatAreNoTimesLeaveTheLevelOpen) {
+  const struct {
+    float stored;
+    bool completed;
+  } cases[] = {
+      {95.5f, true},       {FLT_MIN, true},     {FLT_MAX, true},      {0.0f, false},
+      {-1.0f, false},      {-0.0f, false},      {NAN, false},         {-NAN, false},
+      {INFINITY, false},   {-INFINITY, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SaveRecordData r = Progress();
+    r.bestTime[0] = c.stored;
+    WriteFile(Bytes(r));
+    EXPECT_TRUE(LoadSaveFile(path.c_str()));
+    EXPECT_EQ(Completed(0), c.completed);
+    EXPECT_EQ(IsBestTime(c.stored), c.completed);
+    EXPECT_EQ(Bytes(SaveRecord), Bytes(r));  // the record is kept as read
+  }
+}
+
+// What may stand where the save file should be, and whether start-up may
+// replace it later.
+struct KeptCase {
+  const char* name;
+  void (*make)(const std::string& path, const std::string& bytes);
+  bool modesMatter;    // run as an ordinary user: root reads and replaces any file
+  bool readsProgress;  // the progress in it is loaded
+  bool replaced;       // a completed level writes over it
+};
+
+void MakeFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  if (RunsAsRoot()) {
+    ASSERT_EQ(chown(path.c_str(), kNobodyId, kNobodyId), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+const KeptCase kKeptCases[] = {
+    {"a file of ours", [](const std::string& p, const std::string& b) { MakeFile(p, b, 0644); }, true, true, true},
+    {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }, false,
+     false, false},
+    {"a folder", [](const std::string& p, const std::string&) { ASSERT_TRUE(fs::create_directory(p)); }, false,
+     false, false},
+    {"a file without read permission",
+     [](const std::string& p, const std::string& b) { MakeFile(p, b, 0000); }, true, false, false},
+    {"a read-only file", [](const std::string& p, const std::string& b) { MakeFile(p, b, 0444); }, true, true,
+     false},
+};
+
+// The type, mode and bytes of what is at path.
+std::string Snapshot(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "nothing";
+  std::string s = std::to_string(st.st_mode) + ":";
+  if (S_ISREG(st.st_mode)) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    s += bytes.str();
+  }
+  return s;
+}
+
+TEST_F(SaveFileTest, WhatStartUpCouldNotReadIsNeverReplaced) {
+  if (RunsAsRoot()) {
+    ASSERT_EQ(chown(dir.c_str(), kNobodyId, kNobodyId), 0);  // the ordinary user may replace files in it
+  }
+  for (const KeptCase& c : kKeptCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path);
+    c.make(path, Bytes(Progress()));
+    const std::string before = Snapshot(path);
+    const bool readsProgress = c.readsProgress;
+    const std::string file = path;
+    ::testing::internal::CaptureStderr();
+    // In a child: a FIFO that is opened as a file waits for ever for a writer.
+    const ChildOutcome outcome = RunInChild(
+        [&]() {
+          int failures = 0;
+          if (!LoadSaveFile(file.c_str())) failures |= 1;  // the game goes on
+          if (readsProgress != (LevelCompleted[0] != 0 && SaveRecord.bestTime[0] == 95.5f)) failures |= 2;
+          SaveRecord.bestTime[3] = 12.5f;  // a level completed in this session
+          if (WriteSaveFile(file.c_str()) != c.replaced) failures |= 4;
+          return failures;
+        },
+        10.0, c.modesMatter);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(outcome.finished) << "start-up or the write never ended";
+    EXPECT_EQ(outcome.status, 0) << err;
+    if (c.replaced) {
+      SaveRecordData expected = Progress();
+      expected.bestTime[3] = 12.5f;
+      EXPECT_EQ(ReadFile(), Bytes(expected));
+    } else {
+      EXPECT_EQ(Snapshot(path), before);
+      EXPECT_NE(err.find("'" + path + "' was not written"), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+}
+
+// The syncs a write makes: on what, and what the save file held at the time.
+struct SyncCall {
+  bool folder;       // a directory
+  bool saveFolder;   // the folder that holds the save file
+  std::string held;  // the bytes at the save file's path
+};
+std::vector<SyncCall> syncs;
+std::string syncFolder, syncFile;
+int syncFailsOnFolder = 0;
+
+int RecordingSync(int fd) {
+  struct stat st {};
+  struct stat folder {};
+  fstat(fd, &st);
+  stat(syncFolder.c_str(), &folder);
+  std::ifstream in(syncFile, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  syncs.push_back({S_ISDIR(st.st_mode), st.st_dev == folder.st_dev && st.st_ino == folder.st_ino, bytes.str()});
+  if (S_ISDIR(st.st_mode) && syncFailsOnFolder) {
+    errno = EIO;
+    return -1;
+  }
+  return fsync(fd);
+}
+
+TEST_F(SaveFileTest, TheFolderIsSyncedAfterTheRename) {
+  const std::string old = Bytes(DefaultSaveRecord());
+  WriteFile(old);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const struct {
+    std::string path;  // as the writer is given it
+    bool folderFails;
+  } cases[] = {{path, false}, {"BKVD.sav", false}, {dir + "//BKVD.sav", false}, {path, true}};
+  SaveFileIo recording = {nullptr, nullptr, nullptr, RecordingSync};
+  recording.write = [](const void* d, std::size_t s, std::size_t n, void* f) {
+    return std::fwrite(d, s, n, static_cast<std::FILE*>(f));
+  };
+  recording.flush = [](void* f) { return std::fflush(static_cast<std::FILE*>(f)); };
+  recording.close = [](void* f) { return std::fclose(static_cast<std::FILE*>(f)); };
+  SetSaveFileIo(&recording);
+  float time = 10.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.folderFails ? " (folder sync fails)" : ""));
+    syncs.clear();
+    syncFolder = dir;
+    syncFile = path;
+    syncFailsOnFolder = c.folderFails;
+    SaveRecord.bestTime[0] = time += 1.0f;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteSaveFile(c.path.c_str()), !c.folderFails);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(syncs.size(), 2u);
+    EXPECT_FALSE(syncs[0].folder);  // the new file's bytes, before the rename
+    EXPECT_NE(syncs[0].held, Bytes(SaveRecord));
+    EXPECT_TRUE(syncs[1].folder);  // then the folder, with the new file in place
+    EXPECT_TRUE(syncs[1].saveFolder);
+    EXPECT_EQ(syncs[1].held, Bytes(SaveRecord));
+    EXPECT_EQ(ReadFile(), Bytes(SaveRecord));
+    EXPECT_EQ(err.empty(), !c.folderFails) << err;
+    if (c.folderFails) {
+      EXPECT_NE(err.find("could not be synced"), std::string::npos) << err;
+    }
+  }
+  SetSaveFileIo(nullptr);
+  fs::current_path(previous);
 }
 
 }  // namespace

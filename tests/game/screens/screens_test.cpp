@@ -1,7 +1,10 @@
 // The four screens' logic and drawing against recording devices.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -381,6 +384,12 @@ TEST_F(ScreensTest, MinutesAndSeconds) {
     EXPECT_FLOAT_EQ(Seconds(c.t), c.seconds) << c.t;
   }
   EXPECT_LT(Seconds(-5.0f), 0.0f);  // shown as 0
+  // Whole seconds beyond the 32-bit range are held at its ends; a NaN is 0.
+  const struct {
+    float t;
+    uint32_t minutes;
+  } beyond[] = {{2147483520.0f, 35791392}, {1e38f, 35791394}, {INFINITY, 35791394}, {NAN, 0}, {-NAN, 0}};
+  for (const auto& c : beyond) EXPECT_EQ(Minutes(c.t), c.minutes) << c.t;
 }
 
 TEST_F(ScreensTest, ResultsCountUpThenRankAndLeave) {
@@ -442,6 +451,76 @@ TEST_F(ScreensTest, BestTimeIsKeptAndSaved) {
   std::fclose(f);
   EXPECT_FLOAT_EQ(onDisk.bestTime[1], 100.0f);
   EXPECT_EQ(onDisk.medal[1], static_cast<uint32_t>(MedalPlatinum));
+}
+
+TEST_F(ScreensTest, AStoredBestTimeThatIsNoTimeIsReplaced) {
+  const struct {
+    float stored;
+    bool replaced;
+  } cases[] = {{NAN, true}, {-NAN, true}, {INFINITY, true}, {-INFINITY, true}, {0.0f, true},
+               {-1.0f, true}, {150.0f, true}, {50.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SaveRecord = DefaultSaveRecord();
+    SaveRecord.bestTime[0] = c.stored;
+    SaveRecord.medal[0] = MedalBronze;
+    { ResultsScreen results(false, 100.0f); }
+    EXPECT_EQ(LevelCompleted[0], 1);
+    if (c.replaced) {
+      EXPECT_EQ(SaveRecord.bestTime[0], 100.0f);
+      EXPECT_EQ(SaveRecord.medal[0], MedalPlatinum);
+    } else {
+      EXPECT_EQ(SaveRecord.bestTime[0], 50.0f);
+      EXPECT_EQ(SaveRecord.medal[0], RankOf(50.0f));
+    }
+  }
+}
+
+TEST_F(ScreensTest, ASaveFileStartUpCouldNotReadIsNotReplacedByAResult) {
+  ASSERT_EQ(mkfifo(kSaveFile, 0666), 0);  // neither root nor anyone else can read a record from it
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(LoadSaveFile());
+  { ResultsScreen results(false, 100.0f); }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_fifo(kSaveFile));
+  EXPECT_NE(err.find("was not written"), std::string::npos) << err;
+  EXPECT_EQ(SaveRecord.bestTime[0], 100.0f);  // the run still counts in memory
+  EXPECT_EQ(LevelCompleted[0], 1);
+}
+
+// Input held as play ends and let go while the time counts up: the first
+// click (or Escape) once the count-up is done leads on.
+TEST_F(ScreensTest, InputLetGoDuringTheCountUpIsFreeForTheNextClick) {
+  const struct {
+    const char* name;
+    bool key;    // Escape, else the left button
+    int first;   // the result of the pass that sees it
+    int second;  // ... and of the pass after it
+  } cases[] = {{"left button", false, 12, 1}, {"Escape", true, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The screen reads its input only after a poll, so a change held from
+    // now on is what the next poll reads.
+    auto press = [&](bool down) {
+      if (c.key) input.Hold(DIK_ESCAPE, down);
+      else input.HoldButton(0, down);
+    };
+    if (c.key) input.Hold(DIK_ESCAPE, true);
+    else input.HoldButton(0, true);
+    ResultsScreen results(false, 125.7f);
+    results.Update(0.05f);
+    EXPECT_EQ(results.HandleInput(), 12);
+    press(false);  // let go while counting
+    while (!results.countUpDone) {
+      EXPECT_EQ(results.HandleInput(), 12);
+      results.Update(0.05f);
+    }
+    press(true);  // one click, down at the first pass that waits for it
+    EXPECT_EQ(results.HandleInput(), c.first);
+    EXPECT_EQ(results.HandleInput(), c.second);
+    press(false);
+    input.Poll();
+  }
 }
 
 TEST_F(ScreensTest, LevelsBeyondFourAreNeitherSavedNorRanked) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <win32_sdl.h>
 
 #include "ShellTestSupport.h"
+#include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/RendererLoader.h"
@@ -358,6 +360,31 @@ TEST_F(LoopTest, LoadingRunsOneStepPerDrawnFrame) {
   EXPECT_EQ(AppState, StatePlaying);
   EXPECT_EQ(state().CallsStartingWith("Renderer::SetProjection("),
             std::vector<std::string>{"Renderer::SetProjection(1.5708, 2, 200)"});
+}
+
+// A level whose camera values give no projection plays with the built-in
+// ones: the projection applied when loading ends is one that draws.
+TEST_F(LoopTest, ALevelCameraThatGivesNoProjectionPlaysWithTheBuiltInOne) {
+  const char* texts[] = {"[Camera]\nFOV=0\n", "[Camera]\nNear=0\n", "[Camera]\nFar=0\n",
+                         "[Camera]\nFOV=180\nNear=50\nFar=10\n"};
+  std::filesystem::create_directories(dir.path() + "/Levels");
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TearDown();
+    SetUp();
+    LevelParams = LevelParamValues{};
+    dir.Write("Levels/Level1.ini", text);
+    AppState = StateLevelSelect;
+    hooks().nextInput = StateFirstLevelCode;
+    RunAt(1000);
+    ASSERT_EQ(AppState, StateLoading);
+    hooks().loadResult = true;
+    EXPECT_EQ(RunAt(2000), Pass::Continue);
+    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(state().CallsStartingWith("Renderer::SetProjection("),
+              std::vector<std::string>{"Renderer::SetProjection(1.5708, 2, 200)"});
+  }
+  LevelParams = LevelParamValues{};
 }
 
 TEST_F(LoopTest, LoadingEndsTheProgramWhenTheProjectionIsRefused) {

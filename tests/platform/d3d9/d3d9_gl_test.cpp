@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -79,6 +82,28 @@ protected:
     }
     void FullQuad(float z, D3DCOLOR c) { Quad(-1, -1, 1, 1, z, c); }
 
+    // A perspective projection and linear range fog from 2 to 6 to green.
+    void UseRangeFog() {
+        D3DMATRIX proj{};
+        // Left-handed perspective, 90 degrees, aspect 1, near 1, far 100.
+        proj._11 = 1;
+        proj._22 = 1;
+        proj._33 = 100.0f / 99.0f;
+        proj._34 = 1;
+        proj._43 = -100.0f / 99.0f;
+        device_->SetTransform(D3DTS_PROJECTION, &proj);
+        float start = 2.0f, end = 6.0f;
+        device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+        device_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+        device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+        device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        DWORD s, e;
+        std::memcpy(&s, &start, 4);
+        std::memcpy(&e, &end, 4);
+        device_->SetRenderState(D3DRS_FOGSTART, s);
+        device_->SetRenderState(D3DRS_FOGEND, e);
+    }
 };
 
 TEST_F(GLDevice, ColoursAreArgbInBgraOrder) {
@@ -406,25 +431,7 @@ TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
 }
 
 TEST_F(GLDevice, RangeFogReachesItsColour) {
-    D3DMATRIX proj{};
-    // Left-handed perspective, 90 degrees, aspect 1, near 1, far 100.
-    proj._11 = 1;
-    proj._22 = 1;
-    proj._33 = 100.0f / 99.0f;
-    proj._34 = 1;
-    proj._43 = -100.0f / 99.0f;
-    device_->SetTransform(D3DTS_PROJECTION, &proj);
-    float start = 2.0f, end = 6.0f;
-    device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-    device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
-    device_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
-    device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-    device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    DWORD s, e;
-    std::memcpy(&s, &start, 4);
-    std::memcpy(&e, &end, 4);
-    device_->SetRenderState(D3DRS_FOGSTART, s);
-    device_->SetRenderState(D3DRS_FOGEND, e);
+    UseRangeFog();
     // Left half at distance 10 and more (fully fogged), right half nearer than the
     // fog's start at every vertex (no fog).
     ColorVertex farQuad[4] = {{-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000},
@@ -553,6 +560,106 @@ TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
     IDirect3DVertexBuffer9* vb = nullptr;
     EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+}
+
+// The device as on a driver without GL's radial fog distance: for range fog it
+// computes every vertex's eye distance itself and hands GL those coordinates.
+class GLDeviceWithoutRadialFog : public GLDevice {
+protected:
+    void SetUp() override {
+        setenv("BRAKKA_GL_NO_FOG_DISTANCE", "1", 1);
+        GLDevice::SetUp();
+    }
+    void TearDown() override {
+        GLDevice::TearDown();
+        unsetenv("BRAKKA_GL_NO_FOG_DISTANCE");
+    }
+    // Far (fully fogged) on the left, near (no fog) on the right, as in RangeFogReachesItsColour.
+    void DrawFoggedQuads() {
+        ColorVertex farQuad[4] = {{-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000},
+                                  {0, -10, 10, 0xFFFF0000}};
+        ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000}, {1, 1, 1.001f, 0xFFFF0000},
+                                   {0, -1, 1.001f, 0xFFFF0000}, {1, -1, 1.001f, 0xFFFF0000}};
+        device_->SetFVF(kColorFvf);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex)), D3D_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex)), D3D_OK);
+    }
+};
+
+TEST_F(GLDeviceWithoutRadialFog, ComputedRangeFogReachesItsColour) {
+    UseRangeFog();
+    DrawFoggedQuads();
+    EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF00FF00u);
+    Rgba p = Pixel(100, 48);
+    EXPECT_GE(p.r, 0xFC);
+    EXPECT_LE(p.g, 3);
+}
+
+// The play frame turns fog off and on every frame. A draw without fog after
+// computed range fog neither reads the coordinates of the earlier, smaller
+// draw nor hands them to GL: GL's current fog coordinate and its fog
+// coordinate array stay as they were. Immediate-mode draws (at most 64
+// vertices) and array draws, with fog switched off and with screen vertices
+// (which never have fog).
+TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
+    D3D9GL_MakeCurrent(device_);
+    auto fogCoordPointer = reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(
+        SDL_GL_GetProcAddress("glFogCoordPointer"));
+    ASSERT_NE(fogCoordPointer, nullptr);
+    struct Case {
+        const char* name;
+        bool screenVertices;  // else fog switched off
+        int vertices;
+    };
+    const Case cases[] = {{"fog off, immediate", false, 63},
+                          {"fog off, arrays", false, 300},
+                          {"screen vertices, immediate", true, 63},
+                          {"screen vertices, arrays", true, 300}};
+    const float sentinel[4] = {1, 2, 3, 4};
+    for (const Case& c : cases) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        UseRangeFog();
+        DrawFoggedQuads();  // 4 computed coordinates
+        D3D9GL_MakeCurrent(device_);
+        float before = 0.0f;
+        glGetFloatv(GL_CURRENT_FOG_COORD, &before);
+        fogCoordPointer(GL_FLOAT, 0, sentinel);
+
+        if (c.screenVertices) {
+            std::vector<ScreenVertex> v((size_t)c.vertices, ScreenVertex{100, 10, 0.5f, 1, 0xFF0000FF});
+            for (size_t i = 0; i < v.size(); ++i) v[i].x += (float)(i % 3 == 1);
+            for (size_t i = 0; i < v.size(); ++i) v[i].y += (float)(i % 3 == 2);
+            device_->SetFVF(kScreenFvf);
+            ASSERT_EQ(
+                device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ScreenVertex)),
+                D3D_OK)
+                << c.name;
+        } else {
+            device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            std::vector<ColorVertex> v((size_t)c.vertices, ColorVertex{0.5f, 0.5f, 2.0f, 0xFF0000FF});
+            for (size_t i = 0; i < v.size(); ++i) v[i].x += 0.05f * (float)(i % 3 == 1);
+            for (size_t i = 0; i < v.size(); ++i) v[i].y += 0.05f * (float)(i % 3 == 2);
+            device_->SetFVF(kColorFvf);
+            ASSERT_EQ(
+                device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ColorVertex)),
+                D3D_OK)
+                << c.name;
+        }
+
+        D3D9GL_MakeCurrent(device_);
+        glFinish();
+        float after = -1.0f;
+        glGetFloatv(GL_CURRENT_FOG_COORD, &after);
+        EXPECT_EQ(after, before) << c.name;
+        void* pointer = nullptr;
+        glGetPointerv(GL_FOG_COORD_ARRAY_POINTER, &pointer);
+        EXPECT_EQ(pointer, static_cast<const void*>(sentinel)) << c.name;
+        // Fog on again: the computed coordinates still fog the far quad.
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        UseRangeFog();
+        DrawFoggedQuads();
+        EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF00FF00u) << c.name;
+    }
 }
 
 }  // namespace

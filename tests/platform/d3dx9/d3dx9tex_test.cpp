@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "FifoProbe.h"
 #include "GLDevice.h"
 
 namespace {
@@ -62,6 +63,7 @@ TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
         {"a.png", 'p', 4, D3DFMT_A8R8G8B8, D3DXIFF_PNG},
         {"b.png", 'p', 3, D3DFMT_R8G8B8, D3DXIFF_PNG},
         {"c.bmp", 'b', 3, D3DFMT_R8G8B8, D3DXIFF_BMP},
+        {"e.bmp", 'b', 4, D3DFMT_A8R8G8B8, D3DXIFF_BMP},
         {"d.jpg", 'j', 3, D3DFMT_R8G8B8, D3DXIFF_JPG},
     };
     for (const Case& c : cases) {
@@ -77,6 +79,19 @@ TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
         EXPECT_EQ(info.ImageFileFormat, c.fileFormat);
         EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
     }
+}
+
+TEST_F(D3DXTexture, AThirtyTwoBitBmpKeepsItsAlpha) {
+    // 2x2 white, alpha 0, 64, 128 and 255: each texel as the file has it.
+    const std::vector<std::uint32_t> px = {0x00FFFFFF, 0x40FFFFFF, 0x80FFFFFF, 0xFFFFFFFF};
+    ASSERT_TRUE(WriteImage(PathOf("alpha.bmp"), 2, 2, px, 4, 'b'));
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, PathOf("alpha.bmp").c_str(), &t), D3D_OK);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(Level(t, 0), px);
+    t->Release();
 }
 
 TEST_F(D3DXTexture, MissingOrUnreadableFilesFailAndLeaveOutputsAlone) {
@@ -97,6 +112,32 @@ TEST_F(D3DXTexture, MissingOrUnreadableFilesFailAndLeaveOutputsAlone) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device_, PathOf("cut.png").c_str(), &t), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, PathOf("junk.png").c_str(), &t), D3DERR_INVALIDCALL);
     EXPECT_EQ(t, nullptr);
+}
+
+// What is not a regular file is refused before anything is read or sized:
+// a folder (whose seek size is 2^63 - 1), a device, a FIFO (which would
+// block an open for reading until a writer came).
+TEST_F(D3DXTexture, FoldersDevicesAndFifosAreRefusedWithoutReading) {
+    std::filesystem::create_directories(PathOf("Textures"));
+    FifoProbe fifo(PathOf("fifo.png"));
+    ASSERT_TRUE(fifo.Made());
+    const std::string cases[] = {PathOf("Textures"), PathOf("Textures") + "/", "/dev/null", "/dev/zero",
+                                 fifo.Path()};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        D3DXIMAGE_INFO info{};
+        info.Width = 77;
+        HRESULT hrInfo = D3D_OK, hrTexture = D3D_OK;
+        IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_TRUE(fifo.ReturnsWithoutBlocking([&] {
+            hrInfo = D3DXGetImageInfoFromFileA(path.c_str(), &info);
+            hrTexture = D3DXCreateTextureFromFileA(device_, path.c_str(), &t);
+        })) << "the reader blocked";
+        EXPECT_EQ(hrInfo, D3DERR_NOTFOUND);
+        EXPECT_EQ(hrTexture, D3DERR_NOTFOUND);
+        EXPECT_EQ(info.Width, 77u);
+        EXPECT_EQ(t, nullptr);
+    }
 }
 
 TEST_F(D3DXTexture, DefaultSizeRoundsUpToPowersOfTwoWithFullMipChain) {

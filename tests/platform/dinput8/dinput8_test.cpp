@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dinput_sdl.h"
 #include "platform/dinput8/XvfbChild.h"
@@ -190,6 +193,40 @@ TEST_F(DInputOffscreen, MouseMovementsAddUpBetweenReadsAndButtonsFollow) {
     ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
     EXPECT_EQ(st.lX, 0);
     EXPECT_EQ(st.lY, 0);
+    mouse->Release();
+}
+
+// Between two reads the movements add up to at most the range of a LONG: past
+// its ends the sums stop there instead of overflowing. The wheel counts 120 a
+// notch, within the same range.
+TEST_F(DInputOffscreen, MouseSumsStopAtTheEndsOfTheirRange) {
+    IDirectInputDevice8A* mouse = di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd,
+                                          DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> motions;
+        std::vector<int> notches;
+        LONG x, y, z;
+    };
+    const Case cases[] = {
+        {"small movements", {{3, -2}, {1, 5}, {-1, 0}}, {1, 2, -1}, 3, 3, 240},
+        {"past the top", {{INT_MAX, INT_MAX - 1}, {1, 2}}, {}, INT_MAX, INT_MAX, 0},
+        {"past the bottom", {{INT_MIN, INT_MIN + 1}, {-1, -2}}, {}, INT_MIN, INT_MIN, 0},
+        {"back from the top", {{INT_MAX, 0}, {INT_MAX, 0}, {-5, 0}}, {}, INT_MAX - 5, 0, 0},
+        {"wheel notches past the range", {}, {INT_MAX / 100}, 0, 0, INT_MAX},
+        {"wheel notches past the bottom", {}, {INT_MIN / 100, -1}, 0, 0, INT_MIN},
+    };
+    DIMOUSESTATE st;
+    for (const Case& c : cases) {
+        for (const auto& m : c.motions) testsupport::PushMouseMotion(m.first, m.second);
+        for (int n : c.notches) testsupport::PushMouseWheel(n);
+        ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK) << c.name;
+        EXPECT_EQ(st.lX, c.x) << c.name;
+        EXPECT_EQ(st.lY, c.y) << c.name;
+        EXPECT_EQ(st.lZ, c.z) << c.name;
+    }
     mouse->Release();
 }
 

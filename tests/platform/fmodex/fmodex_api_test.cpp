@@ -2,10 +2,13 @@
 // defaults, channel handles and their lifetimes.
 #include <fmod.hpp>
 #include <fmod_errors.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <thread>
@@ -371,6 +374,62 @@ TEST(FmodexChannels, HandlesOutliveTheirSystem) {
   EXPECT_EQ(ch->stop(), FMOD_ERR_INVALID_HANDLE);
   EXPECT_EQ(fresh->isPlaying(&playing), FMOD_OK);
   EXPECT_EQ(t->release(), FMOD_OK);
+}
+
+// A stopped handle stays refused however many plays its channel has had
+// since: it never names a later play again, so it cannot move or stop that
+// play, and a REUSE play on it takes a free channel, not that one. 2^17 plays
+// on one channel, each ending the one before.
+TEST_F(FmodexTest, StaleHandleStaysRefusedAfterManyPlaysOnItsChannel) {
+  FMOD::Sound* loop = Make("long.wav", FMOD_3D | FMOD_LOOP_NORMAL);
+  FMOD::Channel* stale = nullptr;
+  ASSERT_EQ(system_->playSound(static_cast<FMOD_CHANNELINDEX>(0), loop, false, &stale), FMOD_OK);
+  ASSERT_EQ(stale->stop(), FMOD_OK);
+  FMOD::Channel* live = nullptr;
+  constexpr int kPlays = 1 << 17;
+  for (int i = 0; i < kPlays; ++i) {
+    ASSERT_EQ(system_->playSound(static_cast<FMOD_CHANNELINDEX>(0), loop, true, &live), FMOD_OK) << i;
+    ASSERT_NE(live, stale) << "after " << i + 1 << " plays the stopped handle names channel 0's play again";
+  }
+  ASSERT_EQ(live->setPaused(false), FMOD_OK);
+  const FMOD_VECTOR far{100, 0, 0};
+  EXPECT_EQ(stale->set3DAttributes(&far, nullptr), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_EQ(stale->setPaused(true), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_EQ(stale->stop(), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_FALSE(Playing(stale));
+  FMOD::Channel* reused = stale;
+  ASSERT_EQ(system_->playSound(FMOD_CHANNEL_REUSE, loop, false, &reused), FMOD_OK);
+  EXPECT_NE(reused, live);
+  EXPECT_TRUE(Playing(live)) << "calls on the stale handle ended channel 0's play";
+  EXPECT_TRUE(Playing(reused));
+  // Nor is a pointer of the caller's taken for a handle.
+  int notAHandle = 0;
+  EXPECT_EQ(reinterpret_cast<FMOD::Channel*>(&notAHandle)->stop(), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_TRUE(Playing(live));
+}
+
+// Systems that are never released, one with a stream playing and one that
+// was closed and started again, give back their OpenAL devices and contexts
+// as the process ends. OpenAL says on standard error when it finds one left
+// open.
+TEST(FmodexSystem, ProcessEndClosesEverySystemLeftOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  Tone tone;
+  tone.seconds = 2.0;
+  ASSERT_TRUE(audiotest::WriteWav(dir.File("t.wav"), tone));
+  auto startTwo = [&] {
+    static FMOD::System *a = nullptr, *b = nullptr;  // kept to the end, as the game keeps its system
+    if (FMOD_System_Create(&a) != FMOD_OK || a->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    if (FMOD_System_Create(&b) != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    if (b->close() != FMOD_OK || b->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) return false;
+    FMOD::Sound* s = nullptr;
+    FMOD::Channel* ch = nullptr;
+    return a->createSound(dir.File("t.wav").c_str(), FMOD_CREATESTREAM, nullptr, &s) == FMOD_OK &&
+           a->playSound(FMOD_CHANNEL_FREE, s, false, &ch) == FMOD_OK;
+  };
+  EXPECT_EXIT(std::exit(startTwo() ? 0 : 2), ::testing::ExitedWithCode(0),
+              ::testing::Not(::testing::HasSubstr("not closed")));
 }
 
 TEST_F(FmodexTest, RepeatedPlaysHoldNoFilesOrSounds) {

@@ -453,7 +453,7 @@ TEST_F(NewtonWorldTest, EllipsoidIsExact) {
   EXPECT_NEAR(Y(b), 1.0f, 0.02f);
 }
 
-TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
+TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesCloudsItCannotPlace) {
   const float cube[] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1, -1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1, 0, 0, 0};
   NewtonCollision* hull = NewtonCreateConvexHull(world, 9, cube, 12, nullptr);
   ASSERT_NE(hull, nullptr);
@@ -462,13 +462,12 @@ TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
   EXPECT_NEAR(lo[0], -1, 2e-4f);
   EXPECT_NEAR(hi[2], 1, 2e-4f);
 
-  const float flat[] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
-  const float line[] = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
   const float bad[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, NAN};
-  EXPECT_EQ(NewtonCreateConvexHull(world, 4, flat, 12, nullptr), nullptr);
-  EXPECT_EQ(NewtonCreateConvexHull(world, 4, line, 12, nullptr), nullptr);
+  const float huge[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, INFINITY, 0, 1};
   EXPECT_EQ(NewtonCreateConvexHull(world, 4, bad, 12, nullptr), nullptr);
-  EXPECT_EQ(NewtonCreateConvexHull(world, 3, cube, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 4, huge, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 0, cube, 12, nullptr), nullptr);
+  EXPECT_EQ(NewtonCreateConvexHull(world, 4, cube, 8, nullptr), nullptr);
 
   // The modifier scales and shifts the hull.
   NewtonCollision* mod = NewtonCreateConvexHullModifier(world, hull);
@@ -484,6 +483,64 @@ TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesFlatClouds) {
   EXPECT_EQ(std::memcmp(back, m, sizeof(m)), 0);
   NewtonReleaseCollision(world, hull);
   NewtonReleaseCollision(world, mod);
+}
+
+// A cloud that spans no volume (a quad, a triangle, a line, one point) gets a
+// thin slab around its points: its outline exact, a small depth along the
+// directions it does not span.
+TEST_F(NewtonWorldTest, FlatThinAndPointCloudsGetAThinSlab) {
+  struct Case {
+    const char* what;
+    std::vector<float> points;
+    float lo[3], hi[3];  // the points' own box
+  };
+  const Case cases[] = {
+      {"quad in the xz plane", {0, 2, 0, 4, 2, 0, 4, 2, 3, 0, 2, 3}, {0, 2, 0}, {4, 2, 3}},
+      {"triangle in the xy plane", {0, 0, 1, 2, 0, 1, 0, 2, 1}, {0, 0, 1}, {2, 2, 1}},
+      {"two triangles of one quad, shared corners repeated", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
+       {0, 0, 0}, {1, 1, 0}},
+      {"line along x", {-1, 0, 0, 1, 0, 0, 3, 0, 0}, {-1, 0, 0}, {3, 0, 0}},
+      {"two points", {0, 5, 0, 0, 6, 0}, {0, 5, 0}, {0, 6, 0}},
+      {"one point", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+      {"one point many times", {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(c.points.size() / 3);
+    NewtonCollision* slab = NewtonCreateConvexHull(world, n, c.points.data(), 12, nullptr);
+    ASSERT_NE(slab, nullptr);
+    dFloat lo[3], hi[3];
+    NewtonCollisionCalculateAABB(slab, kIdentity, lo, hi);
+    for (int k = 0; k < 3; ++k) {
+      if (c.hi[k] > c.lo[k]) {
+        // Spanned: exact.
+        EXPECT_NEAR(lo[k], c.lo[k], 1e-3f) << k;
+        EXPECT_NEAR(hi[k], c.hi[k], 1e-3f) << k;
+      } else {
+        // Not spanned: a thin depth, centred on the points.
+        EXPECT_GT(hi[k] - lo[k], 0.005f) << k;
+        EXPECT_LT(hi[k] - lo[k], 0.1f) << k;
+        EXPECT_NEAR((hi[k] + lo[k]) * 0.5f, c.lo[k], 1e-4f) << k;
+      }
+    }
+    NewtonReleaseCollision(world, slab);
+  }
+}
+
+// A flat quad as a static body holds what falls on it: it has contacts like
+// any other body.
+TEST_F(NewtonWorldTest, ABoxRestsOnAFlatQuad) {
+  const float quad[] = {-5, 1, -5, 5, 1, -5, 5, 1, 5, -5, 1, 5};
+  NewtonCollision* slab = NewtonCreateConvexHull(world, 4, quad, 12, nullptr);
+  ASSERT_NE(slab, nullptr);
+  Body(slab, 0, 0, 0, 0);
+  NewtonBody* box = Box(1, 1, 1, 1, 0, 3, 0);
+  NewtonBodySetForceAndTorqueCallback(box, GravityForce);
+  Run(240);
+  // On the quad's top: y = 1 plus half the slab's small depth, plus the box's half height.
+  EXPECT_GT(Y(box), 1.5f - 0.01f);
+  EXPECT_LT(Y(box), 1.5f + 0.1f);
+  EXPECT_GT(counters.begins, 0);
 }
 
 TEST_F(NewtonWorldTest, CylinderOffsetTurnsItsAxis) {
@@ -586,3 +643,63 @@ TEST_F(NewtonWorldTest, SettingACollisionReplacesTheShape) {
 }
 
 }  // namespace
+
+void HeavyGravity(const NewtonBody* body) {
+  dFloat m, ix, iy, iz;
+  NewtonBodyGetMassMatrix(body, &m, &ix, &iy, &iz);
+  dFloat f[3] = {0, -200 * m, 0};
+  NewtonBodyAddForce(body, f);
+}
+
+// A tall ellipsoid under strong gravity dropped onto a frictionless slope:
+// the contacts press it off upright every step, and the joint must hold it
+// all the same, while it still slides and may turn about the pin.
+TEST_F(NewtonWorldTest, UpVectorJointHoldsATallBodyOnASlope) {
+  NewtonCollision* tree = NewtonCreateTreeCollision(world);
+  NewtonTreeCollisionBeginBuild(tree);
+  const float quad[] = {-60, -30, -60, -60, -30, 60, 60, 30, 60, 60, 30, -60};
+  NewtonTreeCollisionAddFace(tree, 4, quad, 12, 1);
+  NewtonTreeCollisionEndBuild(tree, 1);
+  NewtonBody* level = NewtonCreateBody(world, tree);
+  NewtonReleaseCollision(world, tree);
+  NewtonBodySetUserData(level, nullptr);
+  counters.frictionOff = true;
+  NewtonBody* b = Body(NewtonCreateSphere(world, 1.6f, 2.3f, 1.6f, nullptr), 2, 0, 8, 0);
+  NewtonBodySetMassMatrix(b, 2, 1, 1, 1);
+  NewtonBodySetForceAndTorqueCallback(b, HeavyGravity);
+  dFloat pin[3] = {0, 1, 0};
+  ASSERT_NE(NewtonConstraintCreateUpVector(world, pin, b), nullptr);
+  float worst = 1;
+  for (int i = 0; i < 300; ++i) {
+    NewtonUpdate(world, 1.0f / 60);
+    dFloat m[16];
+    NewtonBodyGetMatrix(b, m);
+    worst = std::min(worst, m[5]);
+  }
+  EXPECT_GT(worst, 0.999f);
+  EXPECT_LT(Y(b), 0.0f);  // it slid down
+
+  // Turning asked of it: about the pin it turns, across it not at all.
+  dFloat omega[3] = {2, 3, -1}, got[3];
+  NewtonBodySetOmega(b, omega);
+  NewtonBodyGetOmega(b, got);
+  EXPECT_FLOAT_EQ(got[0], 0);
+  EXPECT_FLOAT_EQ(got[1], 3);
+  EXPECT_FLOAT_EQ(got[2], 0);
+  // A blow off its middle moves the point it strikes by the asked change
+  // along the free directions.
+  dFloat zero[3] = {0, 0, 0};
+  NewtonBodySetOmega(b, zero);
+  NewtonBodySetVelocity(b, zero);
+  dFloat m[16];
+  NewtonBodyGetMatrix(b, m);
+  dFloat dv[3] = {0, 0, 5}, at[3] = {m[12] + 1.0f, m[13] + 2.0f, m[14]};
+  NewtonAddBodyImpulse(b, dv, at);
+  dFloat v[3], w[3];
+  NewtonBodyGetVelocity(b, v);
+  NewtonBodyGetOmega(b, w);
+  EXPECT_FLOAT_EQ(w[0], 0);
+  EXPECT_FLOAT_EQ(w[2], 0);
+  // Point velocity v + w x r with r = (1, 2, 0): its z part is v.z - w.y.
+  EXPECT_NEAR(v[2] - w[1] * 1.0f, 5.0f, 1e-3f);
+}

@@ -110,7 +110,9 @@ TEST_F(Win32Test, WindowIsAnOpenGLWindowWithTheGameAttributes) {
   EXPECT_GE(depth, 24);
   EXPECT_GE(stencil, 8);
   // SDL's offscreen driver draws into a single-buffered surface; a display gets two.
-  if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") EXPECT_EQ(doubleBuffer, 1);
+  if (std::string(SDL_GetCurrentVideoDriver()) != "offscreen") {
+    EXPECT_EQ(doubleBuffer, 1);
+  }
   GLint stencilBits = 0;
   glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
   EXPECT_GE(stencilBits, 8);

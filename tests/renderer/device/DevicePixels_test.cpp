@@ -163,6 +163,50 @@ TEST_F(DevicePixels, PointsLinesRectsAndCircleFan) {
     EXPECT_EQ(Pixel(500, 400), 0xFFFF00FFu);
 }
 
+// Thin rectangles in world space go to the device as they are, so they draw
+// even when the view and projection cannot be inverted (here a projection that
+// puts every point at one depth). Thick and screen-space rectangles are placed
+// through that mapping and are refused without it.
+TEST_F(DevicePixels, ThinWorldRectanglesNeedNoInverseMapping) {
+    D3DXMATRIX identity, flat;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixIdentity(&flat);
+    flat._33 = 0.0f;
+    flat._43 = 0.5f;
+    renderer.view = identity;
+    renderer.projection = flat;
+    ASSERT_EQ(renderer.device->SetTransform(D3DTS_VIEW, &identity), D3D_OK);
+    ASSERT_EQ(renderer.device->SetTransform(D3DTS_PROJECTION, &flat), D3D_OK);
+    struct Case {
+        const char* name;
+        int lineWidth;
+        bool screenSpace;
+        bool drawn;
+    };
+    const Case cases[] = {{"thin, world space", 1, false, true},
+                          {"thick, world space", 3, false, false},
+                          {"thin, screen space", 1, true, false},
+                          {"thick, screen space", 3, true, false}};
+    drawer->Color = 0xFF00FF00;
+    DrawVertex v[4];
+    for (const Case& c : cases) {
+        ASSERT_TRUE(renderer.Clear(true, true, true, kBack));
+        drawer->SetScreenSpace(c.screenSpace);
+        drawer->LineWidth = c.lineWidth;
+        // Clip space from -0.5 to 0.5 (the middle half of the screen), clockwise on screen.
+        drawer->MakeRect(-0.5f, 0.5f, 0.5f, -0.5f, 0.0f, v);
+        EXPECT_EQ(drawer->DrawRects(1, v), c.drawn) << c.name;
+        if (c.drawn) {
+            SCOPED_TRACE(c.name);
+            ExpectRect(260, 196, 764, 572, 0xFF00FF00);
+            ExpectRect(0, 0, 250, 190, kBack);
+        } else {
+            EXPECT_EQ(Pixel(512, 384), kBack) << c.name;
+        }
+    }
+    drawer->LineWidth = 1;
+}
+
 TEST_F(DevicePixels, CullModeAndDepthTest) {
     DrawVertex v[4];
     drawer->Color = 0xFFFF0000;

@@ -107,6 +107,36 @@ TEST_F(DrawerTest, CircleBuilder) {
     EXPECT_EQ(guard[1].x, 99.0f);
 }
 
+// The drawer draws on the device of the renderer that made it. AttachRenderer
+// naming another renderer, even one with a device of its own, or none, leaves
+// it without a device; naming its maker again gives that back.
+TEST_F(DrawerTest, AttachRendererKeepsOnlyTheRendererThatMadeIt) {
+    RendererD3D other{nullptr};
+    ASSERT_EQ(other.Initialize("Brakka", 640, 480, 0x40, true, true, 0, 0), 1);
+    Renderer* maker = &renderer;
+    Renderer* stranger = &other;
+    Renderer* none = nullptr;
+    struct Case {
+        const char* name;
+        Renderer** owner;
+        bool draws;
+    };
+    const Case cases[] = {{"another renderer", &stranger, false},
+                          {"its maker", &maker, true},
+                          {"no renderer", &none, false},
+                          {"no variable", nullptr, false},
+                          {"its maker again", &maker, true}};
+    DrawVertex v[2];
+    drawer->MakeLine(0, 0, 0, 1, 1, 0, v);
+    for (const Case& c : cases) {
+        drawer->AttachRenderer(c.owner);
+        rec.ClearLog();
+        EXPECT_EQ(drawer->DrawLines(1, v), c.draws) << c.name;
+        EXPECT_EQ(Draws().size(), c.draws ? 1u : 0u) << c.name;
+    }
+    other.Shutdown();
+}
+
 TEST_F(DrawerTest, SpriteMatrixStartsAsIdentityAndRotationSums) {
     PrimitiveDrawerD3D fresh;
     EXPECT_TRUE(D3DXMatrixIsIdentity(&fresh.spriteMatrix));
@@ -235,8 +265,9 @@ TEST_F(DrawerTest, SpriteFailurePathsRestoreFormatAndWorld) {
         rec.FailCall(c.method, c.nth);
         EXPECT_FALSE(drawer->DrawSprite(1, 1, 3)) << c.method << c.nth;
         EXPECT_EQ(Fvf(), kDrawVertexFvf) << c.method << c.nth;
-        if (!(c.nth == 2 && std::string(c.method) == "SetTransform"))
+        if (!(c.nth == 2 && std::string(c.method) == "SetTransform")) {
             EXPECT_TRUE(WorldIsIdentity()) << c.method << c.nth;
+        }
         IDirect3DBaseTexture9* bound = reinterpret_cast<IDirect3DBaseTexture9*>(1);
         renderer.device->GetTexture(0, &bound);
         EXPECT_EQ(bound, nullptr) << c.method << c.nth;

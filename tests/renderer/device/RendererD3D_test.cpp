@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,9 @@ TEST_F(RendererTest, DepthStencilOrder) {
         rec.depthFormats = c.accepted;
         int result = Init(true, 0x40, c.stencil);
         EXPECT_EQ(result, c.chosen == D3DFMT_UNKNOWN ? 0 : 1);
-        if (result == 1) EXPECT_EQ(Created().AutoDepthStencilFormat, c.chosen);
+        if (result == 1) {
+            EXPECT_EQ(Created().AutoDepthStencilFormat, c.chosen);
+        }
         EXPECT_EQ(renderer.stencilWanted, c.stencil);
     }
     // The candidates are tried in order, with the back-buffer format as both formats.
@@ -190,7 +193,9 @@ TEST_F(RendererTest, MultisampleLadder) {
         rec.Reset();
         rec.multiSampleTypes = c.accepted;
         EXPECT_EQ(Init(true, 0x40, true, c.request), c.result) << c.request;
-        if (c.result == 1) EXPECT_EQ(Created().MultiSampleType, (D3DMULTISAMPLE_TYPE)c.chosen) << c.request;
+        if (c.result == 1) {
+            EXPECT_EQ(Created().MultiSampleType, (D3DMULTISAMPLE_TYPE)c.chosen) << c.request;
+        }
         EXPECT_EQ(rec.Count("CheckDeviceMultiSampleType"), (size_t)c.checks) << c.request;
     }
     // A type must pass for the depth format too.
@@ -281,6 +286,48 @@ TEST_F(RendererTest, ProjectionUsesTheAppliedViewportAspect) {
     D3DXMatrixLookAtLH(&view, &de, &dt, &du);
     EXPECT_TRUE(renderer.view == view);
     EXPECT_EQ(rec.CallsTo("SetTransform").back().args[0], (double)D3DTS_VIEW);
+}
+
+// A projection that cannot be built (it would draw nothing, screens included)
+// is refused and the one set before stays, on the device too.
+TEST_F(RendererTest, ProjectionsThatCannotBeBuiltAreRefused) {
+    ASSERT_EQ(Init(), 1);
+    ASSERT_TRUE(renderer.AddViewport(0, 0, 1024, 768));
+    ASSERT_TRUE(renderer.SetProjection(1.5707964f, 2.0f, 200.0f));
+    const D3DXMATRIX good = renderer.projection;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float fov, nearZ, farZ;
+    } refused[] = {
+        {0.0f, 2.0f, 200.0f},      {-0.5f, 2.0f, 200.0f},     {3.1415927f, 2.0f, 200.0f}, {4.0f, 2.0f, 200.0f},
+        {nan, 2.0f, 200.0f},       {inf, 2.0f, 200.0f},       {1e-44f, 2.0f, 200.0f},     {1.0f, 0.0f, 200.0f},
+        {1.0f, -1.0f, 200.0f},     {1.0f, nan, 200.0f},       {1.0f, 2.0f, 0.0f},         {1.0f, 2.0f, 2.0f},
+        {1.0f, 10.0f, 5.0f},       {1.0f, 2.0f, nan},         {1.0f, 2.0f, inf},          {1.0f, 2.0f, 3.4e38f},
+        {1.0f, 1e-45f, 1e-44f},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.fov << " " << c.nearZ << " " << c.farZ);
+        rec.ClearLog();
+        EXPECT_FALSE(renderer.SetProjection(c.fov, c.nearZ, c.farZ));
+        EXPECT_EQ(rec.Count("SetTransform"), 0u);
+        EXPECT_TRUE(renderer.projection == good);
+        EXPECT_EQ(renderer.farPlane, 200.0f);
+    }
+    // Narrow, wide and deep projections that can be built are taken.
+    const struct {
+        float fov, nearZ, farZ;
+    } taken[] = {{0.01f, 0.1f, 100.0f}, {3.1f, 0.001f, 0.002f}, {1.0f, 1.0f, 3.4e38f}, {0.8f, 0.001f, 200.0f}};
+    for (const auto& c : taken) {
+        SCOPED_TRACE(testing::Message() << c.fov << " " << c.nearZ << " " << c.farZ);
+        rec.ClearLog();
+        EXPECT_TRUE(renderer.SetProjection(c.fov, c.nearZ, c.farZ));
+        EXPECT_EQ(rec.Count("SetTransform"), 1u);
+        D3DXMATRIX expected;
+        D3DXMatrixPerspectiveFovLH(&expected, c.fov, 1024.0f / 768.0f, c.nearZ, c.farZ);
+        EXPECT_TRUE(renderer.projection == expected);
+        EXPECT_EQ(renderer.farPlane, c.farZ);
+    }
 }
 
 // ---- render states -----------------------------------------------------------------

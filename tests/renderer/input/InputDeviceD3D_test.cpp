@@ -132,6 +132,42 @@ TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
     DestroyWindow(window);
 }
 
+// The sums since creation stop at the ends of the int32 range instead of
+// overflowing; within it they add up as before.
+TEST(InputDevice, MouseSumsStopAtTheEndsOfTheirRange) {
+    HWND window = MakeWindow("InputDeviceMouseRange");
+    ASSERT_NE(window, nullptr);
+    {
+        Rig rig(window);
+        ASSERT_EQ(rig.input->Initialize(), 1);
+        ASSERT_TRUE(rig.input->Poll());
+        struct Case {
+            const char* name;
+            int32_t startX, startY;
+            int moveX, moveY;
+            int32_t x, y;
+        };
+        const Case cases[] = {
+            {"inside the range", 1000, -1000, 7, -9, 1007, -1009},
+            {"to the top", INT32_MAX - 5, INT32_MAX - 1, 5, 1, INT32_MAX, INT32_MAX},
+            {"past the top", INT32_MAX - 1, INT32_MAX, 2, INT32_MAX, INT32_MAX, INT32_MAX},
+            {"past the bottom", INT32_MIN + 1, INT32_MIN, -2, INT32_MIN, INT32_MIN, INT32_MIN},
+            {"back from the top", INT32_MAX, INT32_MIN, -3, 3, INT32_MAX - 3, INT32_MIN + 3},
+        };
+        for (const Case& c : cases) {
+            rig.input->MouseX = c.startX;
+            rig.input->MouseY = c.startY;
+            testsupport::PushMouseMotion(c.moveX, c.moveY);
+            ASSERT_TRUE(rig.input->Poll()) << c.name;
+            EXPECT_EQ(rig.input->MouseX, c.x) << c.name;
+            EXPECT_EQ(rig.input->MouseY, c.y) << c.name;
+            EXPECT_EQ(rig.input->MouseDeltaX, c.moveX) << c.name;
+            EXPECT_EQ(rig.input->MouseDeltaY, c.moveY) << c.name;
+        }
+    }
+    DestroyWindow(window);
+}
+
 TEST(InputDevice, KeyHeldThroughXdotoolReadsDownAfterAPoll) {
     XVFB_TEST_BODY_OR_RUN();
     HWND window = MakeWindow("InputDeviceKeys");

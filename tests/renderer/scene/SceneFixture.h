@@ -21,7 +21,7 @@ class SceneFixture : public ::testing::Test {
   void SetUp() override {
     renderer = std::make_unique<RendererD3D>(nullptr);
     owner = renderer.get();
-    scene = new SceneD3D();
+    scene = new SceneD3D(renderer.get());
     scene->AttachRenderer(&owner);
     scene->SetGravity(0, -10, 0);
   }

@@ -165,6 +165,48 @@ TEST_F(SceneAnimation, HullModifierGrowsWithTheFrame) {
   e->AdvanceAnimation(0.35f);  // no stale modifier is touched
 }
 
+// A later set of frames measures against the set-up shape, whatever frame the
+// modifier holds when it comes: the scales are those of a first set.
+TEST_F(SceneAnimation, ALaterSetOfFramesScalesFromTheSetUpShape) {
+  struct Case {
+    const char* name;
+    std::vector<float> first;  // each frame's size over the set-up size
+    float advance;             // seconds played at 10 frames a second before the second set
+    std::vector<float> second;
+  };
+  const Case cases[] = {
+      {"same frames, not played", {1, 2}, 0.0f, {1, 2}},
+      {"same frames after frame 1", {1, 2}, 0.35f, {1, 2}},
+      {"larger frames after frame 1", {1, 2}, 0.35f, {1, 3}},
+      {"smaller frames after a shrunk frame", {1, 0.5f}, 0.35f, {0.25f, 1}},
+  };
+  for (const Case& c : cases) {
+    EntityD3D* e = Animated(1);
+    ASSERT_NE(e->hullModifier, nullptr) << c.name;
+    auto set = [&](const std::vector<float>& scales) {
+      std::vector<std::vector<SceneVertex>> made;
+      for (float k : scales) {
+        made.push_back(e->baseVertices);
+        for (auto& v : made.back()) v.x *= k, v.y *= k, v.z *= k;
+      }
+      std::vector<SceneVertex*> ptrs;
+      for (auto& f : made) ptrs.push_back(f.data());
+      ASSERT_EQ(e->SetAnimationFrames(static_cast<int>(ptrs.size()), ptrs.data()), 1) << c.name;
+    };
+    set(c.first);
+    e->AddAnimation(0, 1, "grow");
+    e->SetFramesPerSecond(10);
+    e->SetLooping(false);
+    e->PlayAnimation("grow");
+    e->AdvanceAnimation(c.advance);
+    set(c.second);
+    for (size_t i = 0; i < c.second.size(); ++i) {
+      EXPECT_NEAR(e->frameMatrices[i]._11, c.second[i], 1e-3f) << c.name << " frame " << i;
+      EXPECT_NEAR(e->frameMatrices[i]._22, c.second[i], 1e-3f) << c.name << " frame " << i;
+    }
+  }
+}
+
 struct EdgeCase {
   const char* name;
   float x, y, z;

@@ -137,6 +137,35 @@ TEST_F(ScenePixels, LitEntityAppearsWhereTheCameraPutsIt) {
   EXPECT_TRUE(Near(Pixel(512 + 404, 384), Rgb{255, 0, 0}, 8));
 }
 
+// A group naming a vertex past the mesh's end is refused when added, so it
+// cannot leave a group with nothing to draw, which would fail the whole draw.
+TEST_F(ScenePixels, AMeshWithARefusedGroupDrawsItsOtherGroups) {
+  renderer.SetLighting(false);
+  // The corners of a cube 10 units wide; the front face (z = -5) faces the camera.
+  std::vector<SceneVertex> v(8);
+  for (int i = 0; i < 8; ++i) {
+    v[i].x = (i & 1) ? 5.0f : -5.0f;
+    v[i].y = (i & 2) ? -5.0f : 5.0f;
+    v[i].z = (i & 4) ? 5.0f : -5.0f;
+    v[i].u = v[i].v = 0;
+    v[i].colour = 0xFFFF0000;
+  }
+  EntityD3D* mesh = static_cast<EntityD3D*>(scene->CreateMesh(8, v.data()));
+  ASSERT_NE(mesh, nullptr);
+  entities.push_back(mesh);
+  const int outside[6] = {0, 1, 8, 1, 3, 9};  // no triangle inside the mesh
+  EXPECT_FALSE(scene->AddMeshTriangles(mesh, "outside", 2, outside));
+  const int front[6] = {0, 1, 2, 1, 3, 2};  // clockwise on screen
+  ASSERT_TRUE(scene->AddMeshTriangles(mesh, "front", 2, front));
+  ASSERT_TRUE(scene->FinishMeshAsConvexHull(mesh));
+  mesh->ResetTransform();
+  Begin();
+  EXPECT_TRUE(mesh->Draw());
+  End();
+  EXPECT_TRUE(Near(Pixel(512, 384), Rgb{255, 0, 0}, 8));
+  EXPECT_TRUE(Near(Pixel(20, 20), Rgb{0, 0, 0}, 0));
+}
+
 TEST_F(ScenePixels, TexturedLevelMeshDrawsPastACulledFirstGroup) {
   renderer.SetLighting(false);
   LevelMeshD3D* wall = Wall(10, 0xFF00C000);
@@ -268,6 +297,44 @@ TEST_F(ScenePixels, ShadowPassDarkensBehindTheCasterAndRestoresStates) {
   const Rgb shadowed = Pixel(512 + 150, 384 + 150);
   EXPECT_LT(shadowed.r + shadowed.g + shadowed.b, lit.r + lit.g + lit.b - 60);
   EXPECT_TRUE(Near(Pixel(512 - 250, 384 - 250), lit, 6));
+}
+
+// The shadow pass puts the blending back as it found it: on or off, with the
+// factors SetBlendMode chose as well as those of SetBlending, as GL has them.
+TEST_F(ScenePixels, ShadowPassKeepsTheBlendFactorsItFound) {
+  struct Case {
+    const char* name;
+    bool blendMode;  // SetBlendMode(true, mode), then SetBlending(false) when not on; else SetBlending(on)
+    bool on;
+    int mode;
+    GLint src, dst;
+  };
+  const Case cases[] = {
+      {"blend mode 0", true, true, 0, GL_SRC_ALPHA, GL_ONE},
+      {"blend mode 1", true, true, 1, GL_SRC_ALPHA, GL_DST_COLOR},
+      {"blending on", false, true, 0, GL_SRC_ALPHA, GL_DST_COLOR},
+      {"blend mode 0, then blending off", true, false, 0, GL_SRC_ALPHA, GL_ONE},
+      {"blend mode 1, then blending off", true, false, 1, GL_SRC_ALPHA, GL_DST_COLOR},
+  };
+  EntityD3D* box = RedBox();
+  for (const Case& c : cases) {
+    if (c.blendMode) {
+      renderer.SetBlendMode(true, c.mode);
+      if (!c.on) renderer.SetBlending(false);  // the factors stay
+    } else {
+      renderer.SetBlending(c.on);
+    }
+    box->BuildShadowVolume(0.4f, -0.4f, 1);
+    scene->DrawShadows();
+    EXPECT_EQ(renderer.GetBlending(), c.on) << c.name;
+    D3D9GL_MakeCurrent(renderer.device);
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC, &src);
+    glGetIntegerv(GL_BLEND_DST, &dst);
+    EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.on) << c.name;
+    EXPECT_EQ(src, c.src) << c.name;
+    EXPECT_EQ(dst, c.dst) << c.name;
+  }
 }
 
 }  // namespace

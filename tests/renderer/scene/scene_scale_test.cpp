@@ -232,14 +232,24 @@ TEST_F(SceneScale, AScaleThatMakesNoHullKeepsTheOldBodyAndIsRetried) {
   EntityD3D* e = HullBox(1, 1, 1);
   Place(e, Vec3{2, 2, 2}, 0, Vec3{0, 0, 0});
   NewtonBody* built = e->body;
-  Place(e, Vec3{0, 1, 1}, 0, Vec3{0, 0, 0});
+  Place(e, Vec3{INFINITY, 1, 1}, 0, Vec3{0, 0, 0});
   EXPECT_EQ(e->body, built);
   EXPECT_FALSE(e->bodyFromScale);
-  Place(e, Vec3{0, 1, 1}, 0, Vec3{0, 0, 0});
+  Place(e, Vec3{INFINITY, 1, 1}, 0, Vec3{0, 0, 0});
   EXPECT_EQ(e->body, built);
   Place(e, Vec3{2, 2, 2}, 0, Vec3{0, 0, 0});
   EXPECT_NE(e->body, built);
   EXPECT_TRUE(e->bodyFromScale);
+  // A factor of 0 flattens the points: the body is the kit's thin slab of them.
+  built = e->body;
+  Place(e, Vec3{0, 1, 1}, 0, Vec3{0, 0, 0});
+  EXPECT_NE(e->body, built);
+  EXPECT_TRUE(e->bodyFromScale);
+  dFloat lo[3], hi[3];
+  const dFloat id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  NewtonCollisionCalculateAABB(NewtonBodyGetCollision(e->body), id, lo, hi);
+  EXPECT_LT(hi[0] - lo[0], 0.05f);
+  EXPECT_NEAR(hi[1], 0.5f, 1e-3f);
 }
 
 }  // namespace

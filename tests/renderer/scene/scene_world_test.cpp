@@ -1,5 +1,6 @@
 // The scene's world, table, factories, ray cast, level meshes and entity
 // physics on real Bullet.
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -133,10 +134,11 @@ TEST_F(SceneWorld, TableIndicesAndDestroy) {
 }
 
 TEST_F(SceneWorld, FinishReportsAHullTheKitCannotBuild) {
-  std::vector<SceneVertex> flat(4);
-  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-  for (int i = 0; i < 4; ++i) flat[i].x = p[i][0], flat[i].y = p[i][1], flat[i].z = p[i][2], flat[i].u = flat[i].v = 0;
-  EntityD3D* m = Keep(scene->CreateMesh(4, flat.data()));
+  // Points that are not all finite make no hull (a flat cloud makes a thin one).
+  std::vector<SceneVertex> bad(4);
+  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, NAN, 1}};
+  for (int i = 0; i < 4; ++i) bad[i].x = p[i][0], bad[i].y = p[i][1], bad[i].z = p[i][2], bad[i].u = bad[i].v = 0;
+  EntityD3D* m = Keep(scene->CreateMesh(4, bad.data()));
   EXPECT_FALSE(scene->FinishMeshAsConvexHull(m));
   EXPECT_EQ(m->GetIndex(), -1);
   EXPECT_EQ(m->body, nullptr);
@@ -172,6 +174,50 @@ TEST_F(SceneWorld, MeshGroupsAppendWithAnOffset) {
   EXPECT_FALSE(scene->AddMeshTriangles(nullptr, "x", 1, first));
   const int bad[3] = {0, -1, 2};
   EXPECT_FALSE(scene->AddMeshTriangles(m, "bad", 1, bad));
+}
+
+// Indices are checked when triangles are added: each, moved by the group's
+// offset, names a vertex of the mesh, and a texture-coordinate index moved by
+// it stays an int. A refused call changes nothing.
+TEST_F(SceneWorld, MeshTrianglesMustNameVerticesOfTheMesh) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // added first to the group "g", when not empty
+    bool beforeOk;
+    std::vector<int> added;
+    std::vector<int> uv;  // texture-coordinate indices of the second call, when not empty
+    bool addedOk;
+    std::vector<int> indices;  // the group afterwards; empty: no group
+  };
+  const Case cases[] = {
+      {"inside a fresh group", {}, true, {0, 1, 7}, {}, true, {0, 1, 7}},
+      {"past the end of a fresh group", {}, true, {0, 1, 8}, {}, false, {}},
+      {"INT_MAX in a fresh group", {}, true, {0, INT_MAX, 1}, {}, false, {}},
+      {"appended inside", {0, 2, 1}, true, {0, 1, 4}, {}, true, {0, 2, 1, 3, 4, 7}},
+      {"appended past the end", {0, 2, 1}, true, {0, 1, 5}, {}, false, {0, 2, 1}},
+      {"appended after a refused INT_MAX", {0, INT_MAX, 1}, false, {0, 1, 2}, {}, true, {0, 1, 2}},
+      {"appended with INT_MAX itself", {0, 2, 1}, true, {0, 1, INT_MAX}, {}, false, {0, 2, 1}},
+      {"texture index INT_MAX in a fresh group", {}, true, {0, 1, 2}, {0, 1, INT_MAX}, true, {0, 1, 2}},
+      {"texture index past an int when appended", {0, 2, 1}, true, {0, 1, 2}, {0, 1, INT_MAX}, false, {0, 2, 1}},
+  };
+  std::vector<SceneVertex> v(8);
+  for (auto& x : v) x.x = x.y = x.z = x.u = x.v = 0;
+  for (const Case& c : cases) {
+    EntityD3D* m = Keep(scene->CreateMesh(8, v.data()));
+    ASSERT_NE(m, nullptr) << c.name;
+    if (!c.before.empty()) {
+      EXPECT_EQ(scene->AddMeshTriangles(m, "g", 1, c.before.data()), c.beforeOk) << c.name;
+    }
+    const bool ok = c.uv.empty() ? scene->AddMeshTriangles(m, "g", 1, c.added.data())
+                                 : scene->AddMeshTrianglesWithTexCoords(m, "g", 1, c.added.data(), c.uv.data());
+    EXPECT_EQ(ok, c.addedOk) << c.name;
+    if (c.indices.empty()) {
+      EXPECT_TRUE(m->groups.empty()) << c.name;
+    } else {
+      ASSERT_EQ(m->groups.size(), 1u) << c.name;
+      EXPECT_EQ(m->groups[0].indices, c.indices) << c.name;
+    }
+  }
 }
 
 TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {

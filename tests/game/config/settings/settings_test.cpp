@@ -1,12 +1,15 @@
 // The settings file: a table of files and the settings they give.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "game/config/Settings.h"
 
 namespace {
@@ -79,6 +82,30 @@ const Case kCases[] = {
      With([](Expect& e) { e.height = 600; })},
     {"a size beyond 32 bits is held, not wrapped", "[Resolution]\nWidth=99999999999\n",
      With([](Expect& e) { e.width = 2147483647u; })},
+    {"numbers are decimal only: no inf, nan or hexadecimal",
+     "[Settings]\nMouseSensitivity=inf\nMusicVolume=nan\nSoundVolume=0x1p3\n", With([](Expect& e) {
+       e.mouse = 0.0f;
+       e.music = 0.0f;
+       e.sound = 0.0f;  // the leading "0"
+     })},
+    {"spelled-out infinity and signed forms are no numbers either",
+     "[Settings]\nMouseSensitivity=-infinity\nMusicVolume=+NAN(1)\nSoundVolume=0X10\n", With([](Expect& e) {
+       e.mouse = 0.0f;
+       e.music = 0.0f;
+       e.sound = 0.0f;
+     })},
+    {"floats beyond the float range are held at its ends",
+     "[Settings]\nMouseSensitivity=1e39\nMusicVolume=-1e39\nSoundVolume=1e99999\n", With([](Expect& e) {
+       e.mouse = FLT_MAX;
+       e.music = -FLT_MAX;
+       e.sound = FLT_MAX;
+     })},
+    {"decimal forms as before", "[Settings]\nMouseSensitivity=  +2.5e-1x\nMusicVolume=-.5\nSoundVolume=7.\n",
+     With([](Expect& e) {
+       e.mouse = 0.25f;
+       e.music = -0.5f;
+       e.sound = 7.0f;
+     })},
     {"lines that are no INI are passed over", "\x01\x02 garbage\n[Settings]\nnonsense\nWindowed=0\n",
      With([](Expect& e) { e.windowed = false; })},
 };
@@ -150,6 +177,20 @@ TEST_F(SettingsTest, UnreadablePathGivesDefaults) {
   ReadSettings(dir.c_str());  // a folder, not a file
   EXPECT_EQ(UserSettings.Width, 1024u);
   EXPECT_FALSE(UserSettings.HardwareVertexProcessing);
+}
+
+// A FIFO by the file's name gives the defaults at once: nothing waits for a
+// writer. Read in a child, which is killed if the read never ends.
+TEST_F(SettingsTest, AFifoGivesTheDefaultsWithoutWaiting) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  const ChildOutcome outcome = RunInChild([&]() {
+    UserSettings.Width = 5;
+    UserSettings.MouseSensitivity = 99.0f;
+    ReadSettings(path.c_str());
+    return UserSettings.Width == 1024u && UserSettings.MouseSensitivity == 0.5f ? 0 : 1;
+  });
+  ASSERT_TRUE(outcome.finished) << "the read never ended";
+  EXPECT_EQ(outcome.status, 0);
 }
 
 }  // namespace

@@ -196,7 +196,9 @@ TEST_F(Loading, ContactWatchesOfTheLevel) {
     EXPECT_EQ(fakes.scene.WatchCount(777), 2 * 50);   // every rocket against each of them
     EXPECT_EQ(fakes.scene.WatchCount(0), 1);          // the hero's own group: unused
     for (const Watch& w : fakes.scene.watches) {
-        if (w.id != 777) EXPECT_EQ(w.a, HeroObject->body);
+        if (w.id != 777) {
+            EXPECT_EQ(w.a, HeroObject->body);
+        }
     }
     // Steps 39 to 46 reset the flags, in this order.
     const std::vector<int> expected = {2, 3, 1, 4, 983, 777, 956, 966};
@@ -282,9 +284,13 @@ TEST_F(Loading, AMissingMusicFileLeavesTheLevelWithoutMusic) {
 
 using LoadingDeathTest = Loading;
 
+// A level that cannot be loaded ends the program with a failure status, the
+// cause on standard error before the game's own message.
 TEST_F(LoadingDeathTest, AMissingLevelFileEndsTheProgramWithTheGamesMessage) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(LoadAll("Levels/Missing.bkl"), ::testing::ExitedWithCode(0), "Error in Loading Level");
+    EXPECT_EXIT(LoadAll("Levels/Missing.bkl"), ::testing::ExitedWithCode(1),
+                "cannot load level \"Levels/Missing.bkl\": cannot open \"Levels/Missing.bkl\": No such file"
+                ".*Error in Loading Level");
 }
 
 TEST_F(LoadingDeathTest, ALevelWithoutRoomForTheHeroEndsTheProgramWithTheGamesMessage) {
@@ -293,7 +299,7 @@ TEST_F(LoadingDeathTest, ALevelWithoutRoomForTheHeroEndsTheProgramWithTheGamesMe
     // the file itself is refused, so fill the world's slots another way: a
     // level whose hero model is missing.
     ASSERT_EQ(unlink("Creatures/brakka.md2"), 0);
-    EXPECT_EXIT(LoadAll(), ::testing::ExitedWithCode(0), "Error in Loading Level");
+    EXPECT_EXIT(LoadAll(), ::testing::ExitedWithCode(1), "no room or no model for the hero.*Error in Loading Level");
 }
 
 }  // namespace

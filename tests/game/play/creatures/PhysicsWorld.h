@@ -39,7 +39,7 @@ protected:
         for (uint32_t& k : KillCounts) k = 0;
         renderer = std::make_unique<RendererD3D>(nullptr);
         owner = renderer.get();
-        scene = new SceneD3D();
+        scene = new SceneD3D(renderer.get());
         scene->AttachRenderer(&owner);
         scene->SetGravity(0.0f, LevelParams.World.Gravity, 0.0f);
         renderer->SceneObject = scene;

@@ -142,7 +142,9 @@ TEST_F(Drawing, EveryGrimVorlakGroupIsDrawnLastBlendedAndUnfogged) {
     Draw();
     for (CreatureGroup* g : {first, second}) {
         for (WorldObject* o : g->objects) {
-            if (o) EXPECT_EQ(Fake(o->mesh)->draws, 1);
+            if (o) {
+                EXPECT_EQ(Fake(o->mesh)->draws, 1);
+            }
         }
     }
     EXPECT_EQ(Fake(bots->objects[0]->mesh)->draws, 1);

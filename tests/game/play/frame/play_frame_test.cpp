@@ -380,43 +380,93 @@ TEST_F(Hud, ExitUnlockedSitsOnScreenAtEveryWidth) {
     }
 }
 
-TEST_F(Hud, PausedReadouts) {
-    Paused = true;
-    BananaTotal = 12;
-    CurrentHero->bananas = 5;
-    CurrentHero->health = -3.5f;
-    LevelParams.World.TimeLimit = 300.0f;
-    LevelParams.World.TimeBarely = 15.0f;
-    LevelParams.World.TimePlatinum = 120.0f;
-    LevelParams.World.TimeGold = 180.0f;
-    LevelParams.World.TimeSilver = 240.0f;
-    PlayTime = 300.0f - 125.4f;
-    Pass();
-    ASSERT_NE(fakes.fonts.Find("Health: 0.0\n"), nullptr);
-    ASSERT_NE(fakes.fonts.Find("5 of 12\n"), nullptr);
-    EXPECT_EQ(fakes.fonts.Find("5 of 12\n")->x, 1024 - 140);
-    const TextCall* time = fakes.fonts.Find("02:05\n");
-    ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->colour, 0xFFF0FF00u);  // 174.6 s played: gold
-    EXPECT_EQ(time->x, 512 - 40);
-
-    struct Case {
-        float played;
-        uint32_t colour;
-    } colours[] = {{100.0f, 0xFFFFFFFFu}, {200.0f, 0xFFAFAFAFu}, {250.0f, 0xFFF07F00u}, {290.0f, 0xFF7F0000u}};
-    for (const Case& c : colours) {
-        PlayTime = c.played;
+// The readouts show in the paused and the running frame alike: same places,
+// colours and formats.
+TEST_F(Hud, ReadoutsPausedAndRunning) {
+    for (bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        Paused = paused;
+        BananaTotal = 12;
+        CurrentHero->bananas = 5;
+        CurrentHero->health = -3.5f;
+        LevelParams.World.TimeLimit = 300.0f;
+        LevelParams.World.TimeBarely = 15.0f;
+        LevelParams.World.TimePlatinum = 120.0f;
+        LevelParams.World.TimeGold = 180.0f;
+        LevelParams.World.TimeSilver = 240.0f;
+        PlayTime = 300.0f - 125.4f;
         fakes.fonts.texts.clear();
-        Pass();
-        bool found = false;
-        for (const TextCall& t : fakes.fonts.texts) {
-            if (t.text.size() == 6 && t.text[2] == ':') {
-                EXPECT_EQ(t.colour, c.colour) << c.played;
-                found = true;
+        Pass(false, true);
+        const TextCall* health = fakes.fonts.Find("Health: 0.0\n");
+        ASSERT_NE(health, nullptr);
+        EXPECT_EQ(health->x, 5);
+        EXPECT_EQ(health->y, static_cast<int>(UserSettings.sy * 5.0f));
+        EXPECT_EQ(health->colour, 0xFFFF0000u);
+        const TextCall* count = fakes.fonts.Find("5 of 12\n");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->x, 1024 - 140);
+        EXPECT_EQ(count->colour, 0xFFDCDC00u);
+        const TextCall* time = fakes.fonts.Find("02:05\n");
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->colour, 0xFFF0FF00u);  // 174.6 s played: gold
+        EXPECT_EQ(time->x, 512 - 40);
+
+        struct Case {
+            float played;
+            uint32_t colour;
+        } colours[] = {{100.0f, 0xFFFFFFFFu}, {200.0f, 0xFFAFAFAFu}, {250.0f, 0xFFF07F00u}, {290.0f, 0xFF7F0000u}};
+        for (const Case& c : colours) {
+            PlayTime = c.played;
+            fakes.fonts.texts.clear();
+            Pass(false, true);
+            bool found = false;
+            for (const TextCall& t : fakes.fonts.texts) {
+                if (t.text.size() == 6 && t.text[2] == ':') {
+                    EXPECT_EQ(t.colour, c.colour) << c.played;
+                    found = true;
+                }
             }
+            EXPECT_TRUE(found);
         }
-        EXPECT_TRUE(found);
+
+        // Every banana taken: "Exit Unlocked!" once, in the count's stead.
+        CurrentHero->bananas = 12;
+        fakes.fonts.texts.clear();
+        Pass(false, true);
+        int exits = 0;
+        for (const TextCall& t : fakes.fonts.texts) {
+            if (t.text == "Exit Unlocked!") ++exits;
+            EXPECT_EQ(t.text.find(" of "), std::string::npos) << t.text;
+        }
+        EXPECT_EQ(exits, 1);
     }
+}
+
+// The running frame's messages lie clear of the readouts' row: no text box
+// of a message starts inside a readout's line.
+TEST_F(Hud, RunningMessagesStayClearOfTheReadouts) {
+    BananaTotal = 3;
+    CurrentHero->bananas = 1;
+    needBananas = 0.0f;
+    fakes.scene.contacts.insert(966);
+    Pass(false, true);
+    const TextCall* need = fakes.fonts.Find("Collect 2 More Bananas!\n");
+    const TextCall* hint = fakes.fonts.Find("Jump to Ride Car\n");
+    const TextCall* health = fakes.fonts.Find("Health: 100.0\n");
+    ASSERT_NE(need, nullptr);
+    ASSERT_NE(hint, nullptr);
+    ASSERT_NE(health, nullptr);
+    // The font's line is well under 40 px at 1024 x 768.
+    EXPECT_GE(need->y - health->y, 40);
+    EXPECT_GE(hint->y - health->y, 40);
+    // The failure banner sits in the middle of the screen.
+    CurrentHero->health = 0.0f;
+    fakes.fonts.texts.clear();
+    Pass(false, true);
+    const TextCall* banner = fakes.fonts.Find("FAILED");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_NE(fakes.fonts.Find("Health: 0.0\n"), nullptr);
+    EXPECT_GE(banner->y, 300);
 }
 
 TEST_F(Hud, NeedBananasTextAndCarHint) {

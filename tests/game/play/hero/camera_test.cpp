@@ -1,7 +1,10 @@
 // The chase camera: axes, yaw wrapping, mouse look, view toggle, follow and
 // the shake of the eye.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -57,9 +60,24 @@ TEST(ChaseCameraWrap, BringsEveryYawIntoOneTurn) {
         EXPECT_FLOAT_EQ(cam.yaw, c.out) << c.in;
     }
     // Huge and non-finite yaws (the start heading comes from the level file)
-    // end at once inside the turn.
+    // end at once inside the turn. A loop of whole turns would never end on
+    // them, so they run first in a child process with an alarm: a hang fails
+    // here within seconds instead of stalling the run.
     const float odd[] = {1e30f, -1e30f, 3.4e38f, 123456789.0f, std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EXIT(
+        {
+            alarm(10);
+            for (float in : odd) {
+                ChaseCamera cam(nullptr);
+                cam.yaw = in;
+                cam.WrapYaw();
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "WrapYaw did not return for a huge or non-finite yaw";
     for (float in : odd) {
         ChaseCamera cam(nullptr);
         cam.yaw = in;
@@ -114,6 +132,49 @@ TEST_F(MouseLook, RidingTurnsOnlyTheCamera) {
     EXPECT_NEAR(cam.yaw, 1.0f - 10 * 0.5f * 0.03141593f, 1e-6f);
     EXPECT_EQ(RidingPitch, -0.7853982f);
     EXPECT_EQ(FootPitch, 0.0f);
+}
+
+// A sensitivity that is no finite number (none the settings reader gives
+// today) or a huge one never makes the pitch or the heading a NaN or an
+// infinity: a pitch that is not a number stays as it was, an endless one is
+// held at the limit, and a turn that leaves the float range is not made.
+TEST_F(MouseLook, PitchAndHeadingStayFiniteWhateverTheSensitivity) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float sensitivity;
+        int dx, dy;
+    } cases[] = {{inf, 0, 0},  {-inf, 0, 0},  {nan, 0, 0},     {inf, 3, -4},
+                 {nan, 3, 4},  {3.4e38f, 0, 0}, {3.4e38f, 2, 2}, {-3.4e38f, -2, -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sensitivity << " " << c.dx << " " << c.dy);
+        ChaseCamera& cam = *CurrentCamera;
+        UserSettings.MouseSensitivity = c.sensitivity;
+        FootPitch = 0.25f;
+        RidingPitch = -0.25f;
+        CurrentHero->heading = 1.0f;
+        cam.yaw = 1.0f + 3.1415927f;
+        fakes.input.MouseDeltaX = c.dx;
+        fakes.input.MouseDeltaY = c.dy;
+        cam.MouseLookOnFoot(*CurrentHero, fakes.input);
+        EXPECT_TRUE(std::isfinite(CurrentHero->heading));
+        EXPECT_TRUE(std::isfinite(HeroObject->rotation.y));
+        EXPECT_TRUE(std::isfinite(cam.yaw));
+        EXPECT_LE(std::fabs(FootPitch), 0.7853982f);
+        EXPECT_EQ(cam.pitch, FootPitch);
+        EXPECT_TRUE(std::isfinite(cam.forward.x) && std::isfinite(cam.forward.y) && std::isfinite(cam.forward.z));
+        if (c.dy == 0 || c.sensitivity != c.sensitivity) {
+            EXPECT_EQ(FootPitch, 0.25f);
+        }
+
+        cam.MouseLookRiding(fakes.input);
+        EXPECT_LE(std::fabs(RidingPitch), 0.7853982f);
+        EXPECT_EQ(cam.pitch, RidingPitch);
+        EXPECT_TRUE(std::isfinite(cam.up.x) && std::isfinite(cam.up.y) && std::isfinite(cam.up.z));
+        if (c.dy == 0 || c.sensitivity != c.sensitivity) {
+            EXPECT_EQ(RidingPitch, -0.25f);
+        }
+    }
 }
 
 TEST_F(MouseLook, TwoToggleClicksRestoreTheNearPlane) {

@@ -32,7 +32,7 @@ class PlayPiecesTest : public ::testing::Test {
   void SetUp() override {
     renderer = std::make_unique<RendererD3D>(nullptr);
     owner = renderer.get();
-    scene = new SceneD3D();
+    scene = new SceneD3D(renderer.get());
     scene->AttachRenderer(&owner);
     scene->SetGravity(0, -10, 0);
     GameRenderer = renderer.get();
