@@ -36,6 +36,7 @@
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
 #include "d3d9_gl.h"
+#include "tests/support/RendererWindow.h"
 
 namespace {
 
@@ -46,35 +47,28 @@ constexpr int kSpriteRows = 12;  // 192 sprites of 64 x 64: the whole screen
 constexpr int kTextLines = 12;
 const char* const kLine = "Bananas 12/40   Time 03:27   Health 100";
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 // One window, renderer, drawer and font set for every benchmark.
 struct Stage {
-    HWND hwnd = nullptr;
-    RendererD3D renderer{nullptr};
+    std::filesystem::path dir = EnterWorkDir();  // first: the renderer's log file goes here
+    testsupport::RendererWindow stage{"DrawerBench", kW, kH};
+    RendererD3D& renderer = stage.renderer;
     PrimitiveDrawerD3D* drawer = nullptr;
-    std::filesystem::path dir;
     bool ok = false;
 
     // The reference text: each line rendered once by SDL_ttf into a GL texture.
     GLuint textTexture = 0;
     int textW = 0, textH = 0;
 
-    Stage() {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "DrawerBench";
-        RegisterClassExA(&wc);
-        hwnd = CreateWindowExA(0, "DrawerBench", "DrawerBench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                               nullptr, nullptr, nullptr, nullptr);
-        dir = std::filesystem::temp_directory_path() / ("brakka_drawer_bench_" + std::to_string(getpid()));
+    static std::filesystem::path EnterWorkDir() {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("brakka_drawer_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);  // the renderer's log file goes here
-        if (!hwnd || renderer.Initialize("DrawerBench", kW, kH, 0x40, true, true, 0, 0) != 1) return;
-        renderer.AddViewport(0, 0, kW, kH);
-        renderer.SetProjection(0.8f, 1.0f, 1000.0f);
-        renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0});
+        std::filesystem::current_path(dir);
+        return dir;
+    }
+
+    Stage() {
+        if (!stage.Ready() || !stage.SetStandardView()) return;
         renderer.SetLighting(false);
         renderer.SetTextureFilter(3);
         if (renderer.CreateDrawer() != 1 || renderer.CreateFontSet() != 1) return;
@@ -91,7 +85,6 @@ struct Stage {
         renderer.DestroyFontSet();
         renderer.DestroyDrawer();
         renderer.Shutdown();
-        if (hwnd) DestroyWindow(hwnd);
         std::error_code ec;
         std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
         std::filesystem::remove_all(dir, ec);

@@ -37,27 +37,19 @@
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
 #include "game/shell/WindowProc.h"
+#include "platform/dinput8/dinput.h"
+#include "tests/support/BackEndFakes.h"
 
 namespace {
 
 constexpr int kLevel = 4;
 
 // Scripted input: W held, with a slow turn to the right.
-class ScriptedInput : public InputDevice {
-public:
-    void AttachRenderer(Renderer**) override {}
-    int Initialize() override { return 1; }
-    bool Acquire() override { return true; }
-    bool Poll() override {
-        MouseDeltaX = 2;
-        MouseDeltaY = 0;
-        return true;
+struct ScriptedInput : FakeInput {
+    ScriptedInput() {
+        keys = {DIK_W};
+        nextDeltaX = 2;
     }
-    bool IsKeyDown(int key) override { return keys.count(key) > 0; }
-    bool IsKeyUp(int key) override { return keys.count(key) == 0; }
-    bool IsButtonDown(int) override { return false; }
-    bool IsButtonUp(int) override { return true; }
-    std::set<int> keys{0x11};
 };
 
 ScriptedInput g_input;

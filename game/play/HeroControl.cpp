@@ -13,18 +13,19 @@
 #include "game/play/VecHelpers.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
+#include "platform/dinput8/dinput.h"
 
 HeroMotionRecord HeroMotion;
 
 namespace {
 
-constexpr int kKeyW = 0x11;
-constexpr int kKeyS = 0x1F;
-constexpr int kKeyA = 0x1E;
-constexpr int kKeyD = 0x20;
-constexpr int kKeySpace = 0x39;
-constexpr int kKeyLeft = 0xCB;
-constexpr int kKeyRight = 0xCD;
+constexpr int kKeyW = DIK_W;
+constexpr int kKeyS = DIK_S;
+constexpr int kKeyA = DIK_A;
+constexpr int kKeyD = DIK_D;
+constexpr int kKeySpace = DIK_SPACE;
+constexpr int kKeyLeft = DIK_LEFT;
+constexpr int kKeyRight = DIK_RIGHT;
 constexpr int kButtonJump = 0;
 constexpr int kButtonView = 1;
 

@@ -19,6 +19,7 @@
 #include "game/play/VecHelpers.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
+#include "platform/dinput8/dinput.h"
 
 float PlayTime = 0.0f;
 bool Paused = false;
@@ -32,9 +33,9 @@ FMOD::Channel* MenuSoundChannel = nullptr;
 
 namespace {
 
-constexpr int kKeyEscape = 0x01;
-constexpr int kKeyEnter = 0x1C;
-constexpr int kKeyQ = 0x10;
+constexpr int kKeyEscape = DIK_ESCAPE;
+constexpr int kKeyEnter = DIK_RETURN;
+constexpr int kKeyQ = DIK_Q;
 constexpr int kFontSlot = 0;
 constexpr float kNeedBananasShown = 2.0f;
 constexpr float kEndDelay = 5.0f;

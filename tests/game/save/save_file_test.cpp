@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/GameLoop.h"
-#include "tests/support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 

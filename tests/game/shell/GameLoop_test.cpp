@@ -211,7 +211,15 @@ struct Transition {
   int32_t to;
   Pass pass;
   bool quitPosted;
+  int cursor = 0;  // the change of ShowCursor's display counter: -1 hidden, +1 shown
 };
+
+// ShowCursor's display counter as it stands.
+int CursorCounter() {
+  const int counter = ShowCursor(TRUE) - 1;
+  ShowCursor(FALSE);
+  return counter;
+}
 
 const std::vector<Transition> kTransitions = {
     {"title stays", StateTitle, 0, {"UpdateTitle(0.05)", "TitleInput(0,0,0,0,0,0)", "DrawTitle"}, 0, Pass::Continue,
@@ -234,7 +242,7 @@ const std::vector<Transition> kTransitions = {
      1, Pass::Continue, false},
     {"level select chooses level 1", StateLevelSelect, 3,
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect", "StopMusicChannel", "DeleteLevelSelect"},
-     StateLoading, Pass::Continue, false},
+     StateLoading, Pass::Continue, false, -1},
     {"level select lost its input", StateLevelSelect, 10,
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"}, 10, Pass::Continue, true},
     {"level select gives 2", StateLevelSelect, 2, {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"},
@@ -245,15 +253,15 @@ const std::vector<Transition> kTransitions = {
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"}, 1, Pass::Continue, false},
     {"play goes on", StatePlaying, StatePlaying, {"PlayPass"}, 2, Pass::Continue, false},
     {"play back to level select", StatePlaying, StateLevelSelect,
-     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false},
+     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false, 1},
     {"play 11 to level select", StatePlaying, StateBackToLevelSelect,
-     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false},
+     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false, 1},
     {"play completed", StatePlaying, StateResults,
      {"PlayPass", "ResetListener", "StopMusic", "MakeResults(false,12.5)", "PlayOutcomeSound(false)"}, 12,
-     Pass::Continue, false},
+     Pass::Continue, false, 1},
     {"play failed", StatePlaying, StateFailed,
      {"PlayPass", "ResetListener", "StopMusic", "MakeResults(true,12.5)", "PlayOutcomeSound(true)"}, 12,
-     Pass::Continue, false},
+     Pass::Continue, false, 1},
     {"play quits", StatePlaying, StateQuit, {"PlayPass"}, 10, Pass::ReturnZero, true},
     {"results stay", StateResults, 12, {"UpdateResults(0.05)", "ResultsInput", "DrawResults"}, 12, Pass::Continue,
      false},
@@ -282,10 +290,12 @@ TEST_F(LoopTest, EveryTransitionOfTheStateTable) {
     AppState = t.from;
     hooks().nextInput = t.answer;
     hooks().playSetsState = t.answer;
+    const int cursor = CursorCounter();
     EXPECT_EQ(RunAt(1000), t.pass);  // a pass with a tick and a drawn frame
     EXPECT_EQ(Events(), t.events);
     EXPECT_EQ(AppState, t.to);
     EXPECT_EQ(QuitPosted(), t.quitPosted);
+    EXPECT_EQ(CursorCounter() - cursor, t.cursor);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeBackEnd.h"
+#include "LoggingBackEnd.h"
 #include "game/shell/GameLoop.h"
 
 // Makes a fresh folder under /tmp and makes it the working directory; goes

@@ -16,6 +16,8 @@
 #include <win32_sdl.h>
 #include <windows.h>
 
+#include "SdlEvents.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,13 +70,7 @@ class Win32Test : public ::testing::Test {
       if (r.window == w) out.push_back(r.message);
     return out;
   }
-  static SDL_Event WindowEvent(HWND w, Uint8 which) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(Win32_GetSDLWindow(w));
-    e.window.event = which;
-    return e;
-  }
+  static SDL_Event WindowEvent(HWND w, Uint8 which) { return testsupport::WindowEvent(w, which); }
 };
 
 TEST_F(Win32Test, ClassRegistration) {
@@ -247,15 +243,8 @@ TEST_F(Win32Test, SdlEventsBecomeWindowMessages) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 
   // Mouse motion: the newest position replaces a move still queued.
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.windowID = SDL_GetWindowID(Win32_GetSDLWindow(w));
-  motion.motion.x = 10;
-  motion.motion.y = 20;
-  SDL_PushEvent(&motion);
-  motion.motion.x = 30;
-  motion.motion.y = 40;
-  SDL_PushEvent(&motion);
+  testsupport::PushMouseMove(w, 10, 20);
+  testsupport::PushMouseMove(w, 30, 40);
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEMOVE));
   EXPECT_EQ(LOWORD(m.lParam), 30);

@@ -70,6 +70,16 @@ TEST_F(SceneContacts, RulesTable) {
          EXPECT_EQ(s->GetContact(7).indexA, ghost->GetIndex());
          EXPECT_GT(ghost->Position.x, 2.0f);
        }},
+      {"a ghost falls through a level mesh that nothing watches it against",
+       [](SceneContacts& f, SceneD3D*) {
+         f.Floor(1, -10, 20, 0);
+         EntityD3D* ghost = f.Sphere(0.5f, 0, 1.0f, 0);
+         ghost->SetPhysicsMode(PhysicsGhost);
+         EntityD3D* ball = f.Sphere(0.5f, 5, 1.0f, 0);  // the same floor holds a body
+         f.Steps(60);
+         EXPECT_LT(ghost->Position.y, -1.0f);
+         EXPECT_NEAR(ball->Position.y, 0.5f, 0.05f);
+       }},
       {"a near miss latches on the boxes alone with zero speeds",
        [](SceneContacts& f, SceneD3D* s) {
          EntityD3D* a = f.StaticBox(1, 1, 1, 0, 0, 0);

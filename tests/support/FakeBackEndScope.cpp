@@ -1,4 +1,6 @@
-#include "PlayFakes.h"
+#include "FakeBackEndScope.h"
+
+#include <vector>
 
 #include "game/shell/RendererLoader.h"
 
