@@ -429,7 +429,7 @@ TEST_F(GLDeviceTextured, SystemCopiesGoWhereGLGivesTheBytesBack) {
     for (const SystemCopyCase& c : cases) {
         SCOPED_TRACE(c.name);
         IDirect3DTexture9* t = nullptr;
-        ASSERT_EQ(dev_->CreateTexture(8, 4, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        ASSERT_EQ(device_->CreateTexture(8, 4, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
         const size_t full = D3D9GL_TextureSystemBytes(t);
         EXPECT_EQ(full, (size_t)(8 * 4 + 4 * 2) * c.bpp);
         std::vector<std::uint8_t> level0 = Fill(t, 0, nullptr, c.bpp, 1, c.fourth);
@@ -458,12 +458,12 @@ TEST_F(GLDeviceTextured, SystemCopiesGoWhereGLGivesTheBytesBack) {
     ASSERT_EQ(t->LockRect(0, &lr, &texel, 0), D3D_OK);
     *static_cast<DWORD*>(lr.pBits) = 0xFFFFFF00u;
     t->UnlockRect(0);
-    dev_->SetTexture(0, t);
+    device_->SetTexture(0, t);
     TexturedQuad(0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(10, 10)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(120, 10)), 0xFFFFFF00u);
     EXPECT_EQ(Argb(Pixel(10, 90)), 0xFF0000FFu);
-    dev_->SetTexture(0, nullptr);
+    device_->SetTexture(0, nullptr);
     t->Release();
 }
 
@@ -574,25 +574,25 @@ TEST_F(GLDevice, ScreenQuadHookLeavesTheDeviceStateAlone) {
 // A state set again to the value it holds sends nothing to GL: what GL holds
 // must still be that value after the screen quads drew with their own.
 TEST_F(GLDevice, AStateSetAgainAfterScreenQuadsStillHolds) {
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     D3D9GL_Quad q{0, 0, 8, 8, 0, 0, 1, 1};
-    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0x80FFFFFF));  // blended itself
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0x80FFFFFF));  // blended itself
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     FullQuad(0.5f, 0x40FF0000);
     EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0xFF0000u);  // written as it is, not blended onto black
     D3DMATERIAL9 m{};
     m.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
     m.Ambient = m.Diffuse;
-    dev_->SetMaterial(&m);
-    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
-    dev_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
-    dev_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    device_->SetMaterial(&m);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    device_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
     FullQuad(0.5f, 0xFFFF0000);
     EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);  // the material's green
-    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0xFF0000FF));
-    dev_->SetMaterial(&m);  // the same material again
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0xFF0000FF));
+    device_->SetMaterial(&m);  // the same material again
     FullQuad(0.5f, 0xFFFF0000);
     EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);
 }
