@@ -67,6 +67,16 @@ void ScreenFrame(bool (*draw)()) {
   if (!GameRenderer->EndScene()) PostQuit();
 }
 
+// From the title or the results screen to the credits: the old screen goes,
+// the credits screen is made and the credits music starts.
+void GoToCredits(void (*deleteScreen)()) {
+  deleteScreen();
+  AppState = StateCredits;
+  GameHooks.MakeCredits();
+  GameHooks.StopMusicChannel();
+  GameHooks.PlayMusic(kCreditsMusic, false);
+}
+
 MillisecondCounter& Clock() {
   static MillisecondCounter clock{timeGetTime(), 0};
   return clock;
@@ -183,11 +193,7 @@ FrameLoop::Pass FrameLoop::TitleBlock() {
     GameHooks.StopMusicChannel();
     return Pass::Continue;
   case StateCredits:
-    GameHooks.DeleteTitle();
-    AppState = StateCredits;
-    GameHooks.MakeCredits();
-    GameHooks.StopMusicChannel();
-    GameHooks.PlayMusic(kCreditsMusic, false);
+    GoToCredits(GameHooks.DeleteTitle);
     return Pass::Continue;
   default:
     PostQuit();
@@ -316,11 +322,7 @@ FrameLoop::Pass FrameLoop::ResultsBlock() {
   case StateResults:
     return Pass::Continue;
   case StateCredits:
-    AppState = StateCredits;
-    GameHooks.DeleteResults();
-    GameHooks.MakeCredits();
-    GameHooks.StopMusicChannel();
-    GameHooks.PlayMusic(kCreditsMusic, false);
+    GoToCredits(GameHooks.DeleteResults);
     return Pass::Continue;
   default:
     PostQuit();
