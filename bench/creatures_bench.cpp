@@ -14,6 +14,12 @@
 // - the whole tick: the physics step and everything above, which must fit in
 //   the logic step of 50 ms with room for the drawing.
 //
+// Every benchmark that steps the physics starts from the level freshly loaded
+// and settled, so that none depends on what ran before it; the whole tick
+// has a play frame drawn before each tick, as the play loop draws one
+// between ticks (the frame parks the drawn creature meshes far below the
+// level, beside the idle projectiles).
+//
 // Run from anywhere: the run folder is BRAKKA_RUN_DIR, or the build's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -35,9 +41,10 @@
 #include "game/play/HeroController.h"
 #include "game/play/Contacts.h"
 #include "game/play/Creatures.h"
+#include "game/play/PlayDraw.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
-#include "game/play/PlayState.h"
 #include "game/play/SpiderAI.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
@@ -137,6 +144,36 @@ bool StartGame() {
     return true;
 }
 
+// The movers of one tick after its physics step.
+void Movers() {
+    UpdateCreatures();
+    UpdateRockets(kDt);
+    UpdateSnowballs(kDt);
+    if (CurrentSnow) CurrentSnow->Update(kDt);
+}
+
+// One play frame as the play pass draws it (not timed by the callers).
+void DrawFrame() {
+    if (CurrentHero && CurrentHero->health < 50.0f) CurrentHero->health = 100.0f;  // keep playing
+    if (DrawPlayFrame(99999.0f) == PlayDrawResult::Drawn) GameRenderer->Present();
+    AppState = StatePlaying;
+}
+
+// The most populous level loaded again and settled by 40 ticks with a frame
+// drawn after each: the same start whatever ran before.
+bool Fresh(benchmark::State& state) {
+    if (!LoadLevel(Counted.level)) {
+        state.SkipWithError("the level did not load again");
+        return false;
+    }
+    for (int i = 0; i < 40; ++i) {
+        GameScene->Step(kDt);
+        Movers();
+        DrawFrame();
+    }
+    return true;
+}
+
 // Sets every creature's think timer so that the next pass thinks.
 void DueToThink() {
     for (CreatureGroup* g : CurrentWorld->creatureGroups) {
@@ -231,6 +268,7 @@ BENCHMARK(BM_CreatureTurn);
 
 // Reference: the tick's physics step of the same level, alone.
 void BM_PhysicsStep(benchmark::State& state) {
+    if (!Fresh(state)) return;
     for (auto _ : state) GameScene->Step(kDt);
     Label(state);
 }
@@ -239,6 +277,7 @@ BENCHMARK(BM_PhysicsStep);
 // The step as play runs it, after the projectile pass has parked the 100
 // idle projectiles, all at the one park position, again.
 void BM_PhysicsStepAfterParking(benchmark::State& state) {
+    if (!Fresh(state)) return;
     for (auto _ : state) {
         UpdateRockets(kDt);
         UpdateSnowballs(kDt);
@@ -251,6 +290,7 @@ BENCHMARK(BM_PhysicsStepAfterParking);
 // apart, instead of piled up on one point (what parking them apart would
 // cost); the next projectile pass piles them up again.
 void BM_PhysicsStepPoolsSpreadOut(benchmark::State& state) {
+    if (!Fresh(state)) return;
     int i = 0;
     for (Projectile* pool : {SnowballPool, RocketPool}) {
         for (int k = 0; k < kProjectilePoolSize; ++k, ++i) {
@@ -264,14 +304,16 @@ void BM_PhysicsStepPoolsSpreadOut(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStepPoolsSpreadOut);
 
 // The step, then the movers and the contact rules, then the flags cleared:
-// a logic tick less the hero's own control.
+// a logic tick less the hero's own control, each after a drawn play frame
+// (not timed) as in play.
 void BM_TickFromThePhysicsStep(benchmark::State& state) {
+    if (!Fresh(state)) return;
     for (auto _ : state) {
+        state.PauseTiming();
+        DrawFrame();
+        state.ResumeTiming();
         GameScene->Step(kDt);
-        UpdateCreatures();
-        UpdateRockets(kDt);
-        UpdateSnowballs(kDt);
-        if (CurrentSnow) CurrentSnow->Update(kDt);
+        Movers();
         UpdateContacts();
         for (int id : {1, 2, 3, 4, 777, 956, 966, 983}) GameScene->ResetContact(id);
     }

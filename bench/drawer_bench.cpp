@@ -8,8 +8,12 @@
 // turns it on (BRAKKA_GL_ANISOTROPY=1) to measure what it would cost there.
 //
 // Every frame ends with glFinish, so the times include the rasterisation.
-// After the runs the ratios are printed: back end / plain GL (goal 1.2 or
-// less) and filter 4 / filter 3.
+// Times are CPU time of the whole process (the software rasteriser has
+// threads of its own). The ratios come from the side-by-side benchmarks,
+// which draw the two frames in turn in one loop so that both meet the same
+// load of a shared machine, repeated five times; printed at the end with
+// their range: back end / plain GL (goal 1.2 or less) and filter 4 /
+// filter 3.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -19,8 +23,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +36,7 @@
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
 #include "d3d9_gl.h"
+#include "tests/support/RendererWindow.h"
 
 namespace {
 
@@ -40,35 +47,28 @@ constexpr int kSpriteRows = 12;  // 192 sprites of 64 x 64: the whole screen
 constexpr int kTextLines = 12;
 const char* const kLine = "Bananas 12/40   Time 03:27   Health 100";
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 // One window, renderer, drawer and font set for every benchmark.
 struct Stage {
-    HWND hwnd = nullptr;
-    RendererD3D renderer{nullptr};
+    std::filesystem::path dir = EnterWorkDir();  // first: the renderer's log file goes here
+    testsupport::RendererWindow stage{"DrawerBench", kW, kH};
+    RendererD3D& renderer = stage.renderer;
     PrimitiveDrawerD3D* drawer = nullptr;
-    std::filesystem::path dir;
     bool ok = false;
 
     // The reference text: each line rendered once by SDL_ttf into a GL texture.
     GLuint textTexture = 0;
     int textW = 0, textH = 0;
 
-    Stage() {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "DrawerBench";
-        RegisterClassExA(&wc);
-        hwnd = CreateWindowExA(0, "DrawerBench", "DrawerBench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                               nullptr, nullptr, nullptr, nullptr);
-        dir = std::filesystem::temp_directory_path() / ("brakka_drawer_bench_" + std::to_string(getpid()));
+    static std::filesystem::path EnterWorkDir() {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("brakka_drawer_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);  // the renderer's log file goes here
-        if (!hwnd || renderer.Initialize("DrawerBench", kW, kH, 0x40, true, true, 0, 0) != 1) return;
-        renderer.AddViewport(0, 0, kW, kH);
-        renderer.SetProjection(0.8f, 1.0f, 1000.0f);
-        renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0});
+        std::filesystem::current_path(dir);
+        return dir;
+    }
+
+    Stage() {
+        if (!stage.Ready() || !stage.SetStandardView()) return;
         renderer.SetLighting(false);
         renderer.SetTextureFilter(3);
         if (renderer.CreateDrawer() != 1 || renderer.CreateFontSet() != 1) return;
@@ -85,7 +85,6 @@ struct Stage {
         renderer.DestroyFontSet();
         renderer.DestroyDrawer();
         renderer.Shutdown();
-        if (hwnd) DestroyWindow(hwnd);
         std::error_code ec;
         std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
         std::filesystem::remove_all(dir, ec);
@@ -194,9 +193,73 @@ void BM_BackEndSpritesAndText(benchmark::State& state) {
         Finish(s);
     }
 }
-BENCHMARK(BM_BackEndSpritesAndText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackEndSpritesAndText)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // ---- the same pixels with plain GL ------------------------------------------------
+
+// The frame in plain GL calls; the device's states and bindings are put back
+// by glPopAttrib.
+void DrawPlainGLFrame(Stage& s, GLuint sprite) {
+    D3D9GL_MakeCurrent(s.renderer.device);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, kW, kH, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    // The game draws its HUD with the depth test on (the device's default), so
+    // the reference tests and writes depth as well: same colours, same depth buffer.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, sprite);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    // One quad per sprite, as the back end draws them.
+    for (int y = 0; y < kSpriteRows; ++y)
+        for (int x = 0; x < kSpriteColumns; ++x) {
+            float x0 = x * 64.0f, y0 = y * 64.0f, z = 0.8f;  // depth 0.1 through glOrtho(..., -1, 1)
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0);
+            glVertex3f(x0, y0, z);
+            glTexCoord2f(0, 1);
+            glVertex3f(x0, y0 + 64, z);
+            glTexCoord2f(1, 1);
+            glVertex3f(x0 + 64, y0 + 64, z);
+            glTexCoord2f(1, 0);
+            glVertex3f(x0 + 64, y0, z);
+            glEnd();
+        }
+    glDisable(GL_DEPTH_TEST);  // text goes on top, as the fonts draw it
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, s.textTexture);
+    for (int i = 0; i < kTextLines; ++i) {
+        float x0 = 20, y0 = 20.0f + i * 60;
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(0, 1);
+        glVertex2f(x0, y0 + s.textH);
+        glTexCoord2f(1, 1);
+        glVertex2f(x0 + s.textW, y0 + s.textH);
+        glTexCoord2f(1, 0);
+        glVertex2f(x0 + s.textW, y0);
+        glEnd();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
 
 void BM_PlainGLSpritesAndText(benchmark::State& state) {
     Stage& s = TheStage();
@@ -205,71 +268,12 @@ void BM_PlainGLSpritesAndText(benchmark::State& state) {
         return;
     }
     GLuint sprite = D3D9GL_TextureName(s.drawer->textures[1]);
-    D3D9GL_MakeCurrent(s.renderer.device);
     for (auto _ : state) {
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, kW, kH, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        // The game draws its HUD with the depth test on (the device's default), so
-        // the reference tests and writes depth as well: same colours, same depth buffer.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, sprite);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glColor4f(1, 1, 1, 1);
-        // One quad per sprite, as the back end draws them.
-        for (int y = 0; y < kSpriteRows; ++y)
-            for (int x = 0; x < kSpriteColumns; ++x) {
-                float x0 = x * 64.0f, y0 = y * 64.0f, z = 0.8f;  // depth 0.1 through glOrtho(..., -1, 1)
-                glBegin(GL_QUADS);
-                glTexCoord2f(0, 0);
-                glVertex3f(x0, y0, z);
-                glTexCoord2f(0, 1);
-                glVertex3f(x0, y0 + 64, z);
-                glTexCoord2f(1, 1);
-                glVertex3f(x0 + 64, y0 + 64, z);
-                glTexCoord2f(1, 0);
-                glVertex3f(x0 + 64, y0, z);
-                glEnd();
-            }
-        glDisable(GL_DEPTH_TEST);  // text goes on top, as the fonts draw it
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, s.textTexture);
-        for (int i = 0; i < kTextLines; ++i) {
-            float x0 = 20, y0 = 20.0f + i * 60;
-            glBegin(GL_QUADS);
-            glTexCoord2f(0, 0);
-            glVertex2f(x0, y0);
-            glTexCoord2f(0, 1);
-            glVertex2f(x0, y0 + s.textH);
-            glTexCoord2f(1, 1);
-            glVertex2f(x0 + s.textW, y0 + s.textH);
-            glTexCoord2f(1, 0);
-            glVertex2f(x0 + s.textW, y0);
-            glEnd();
-        }
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glPopAttrib();
+        DrawPlainGLFrame(s, sprite);
         glFinish();
     }
-    // glPopAttrib put back every state and binding the device knows of.
 }
-BENCHMARK(BM_PlainGLSpritesAndText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainGLSpritesAndText)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // ---- anisotropic filtering -----------------------------------------------------------
 
@@ -302,21 +306,108 @@ void BM_Floor(benchmark::State& state) {
     s.renderer.SetCullMode(2);
     s.renderer.SetTextureFilter(3);
 }
-BENCHMARK(BM_Floor)->Arg(3)->Arg(4)->ArgName("filter")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Arg(3)->Arg(4)->ArgName("filter")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Keeps the mean time of every run, to print the ratios at the end.
+// ---- the two side by side ----------------------------------------------------------
+
+// CPU time of the whole process (the software rasteriser works on threads of
+// its own), in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Draws frame a and frame b in turn, each finished, the order swapped every
+// iteration, and keeps the process CPU time of each: both see the same load
+// of a shared machine. Counters a_ms and b_ms per frame, and ratio = a / b.
+template <typename A, typename B>
+void Interleave(benchmark::State& state, A&& a, B&& b) {
+    double spentA = 0.0, spentB = 0.0;
+    bool aFirst = true;
+    for (auto _ : state) {
+        for (int half = 0; half < 2; ++half) {
+            const bool drawA = (half == 0) == aFirst;
+            const double t0 = ProcessCpuSeconds();
+            if (drawA)
+                a();
+            else
+                b();
+            const double spent = ProcessCpuSeconds() - t0;
+            (drawA ? spentA : spentB) += spent;
+        }
+        aFirst = !aFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["a_ms"] = n > 0 ? spentA * 1000.0 / n : 0.0;
+    state.counters["b_ms"] = n > 0 ? spentB * 1000.0 / n : 0.0;
+    state.counters["ratio"] = spentB > 0 ? spentA / spentB : 0.0;
+}
+
+// a: the back end, b: plain GL.
+void BM_SpritesAndTextBackEndOverPlainGL(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    GLuint sprite = D3D9GL_TextureName(s.drawer->textures[1]);
+    Interleave(
+        state,
+        [&] {
+            DrawBackEndFrame(s);
+            Finish(s);
+        },
+        [&] {
+            DrawPlainGLFrame(s, sprite);
+            glFinish();
+        });
+}
+BENCHMARK(BM_SpritesAndTextBackEndOverPlainGL)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
+
+// a: filter 4 (anisotropic), b: filter 3 (trilinear).
+void BM_FloorAnisotropicOverTrilinear(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok || !s.drawer->textures[2]) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    s.renderer.SetCullMode(0);
+    s.renderer.device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    auto floorWith = [&](int filter) {
+        s.renderer.SetTextureFilter(filter);
+        DrawFloorFrame(s);
+        Finish(s);
+    };
+    Interleave(state, [&] { floorWith(4); }, [&] { floorWith(3); });
+    s.renderer.SetCullMode(2);
+    s.renderer.SetTextureFilter(3);
+}
+BENCHMARK(BM_FloorAnisotropicOverTrilinear)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
+
+// Keeps the ratio counters of the side-by-side runs (each repetition, and
+// their mean, median and spread), to print them at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            // Plain runs, or the means when repetitions are asked for.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean") continue;
-            times[r.run_name.str()] = r.GetAdjustedRealTime();
+            auto c = r.counters.find("ratio");
+            if (c == r.counters.end()) continue;
+            Ratios& x = ratios[r.run_name.function_name];
+            if (r.run_type != Run::RT_Aggregate) {
+                x.each.push_back(c->second.value);
+            } else if (r.aggregate_name == "median") {
+                x.median = c->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    struct Ratios {
+        std::vector<double> each;
+        double median = 0.0;
+    };
+    std::map<std::string, Ratios> ratios;
 };
 
 }  // namespace
@@ -329,13 +420,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b, const char* what) {
-        auto x = reporter.times.find(a), y = reporter.times.find(b);
-        if (x != reporter.times.end() && y != reporter.times.end() && y->second > 0)
-            std::printf("%s: %.3f\n", what, x->second / y->second);
+    auto print = [&](const char* name, const char* what) {
+        auto r = reporter.ratios.find(name);
+        if (r == reporter.ratios.end() || r->second.each.empty()) return;
+        const auto [lo, hi] = std::minmax_element(r->second.each.begin(), r->second.each.end());
+        std::printf("%s: median %.3f, range %.3f to %.3f over %zu interleaved runs (process CPU time)\n", what,
+                    r->second.median > 0 ? r->second.median : *lo, *lo, *hi, r->second.each.size());
     };
-    ratio("BM_BackEndSpritesAndText", "BM_PlainGLSpritesAndText", "ratio back end / plain GL (goal <= 1.2)");
-    ratio("BM_Floor/filter:4", "BM_Floor/filter:3", "ratio anisotropic (filter 4) / trilinear (filter 3)");
+    print("BM_SpritesAndTextBackEndOverPlainGL", "ratio back end / plain GL (goal <= 1.2)");
+    print("BM_FloorAnisotropicOverTrilinear", "ratio anisotropic (filter 4) / trilinear (filter 3)");
     benchmark::Shutdown();
     return 0;
 }

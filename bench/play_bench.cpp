@@ -1,25 +1,30 @@
 // Play on the largest demo level (level 4) through the real back end: the CPU
-// time of one logic tick beside the physics step alone, one drawn frame beside
+// time of one logic tick after a drawn frame (as play runs them, with 13, 26
+// and 52 creatures) beside the physics step alone, one drawn frame beside
 // the same frame with the banana group drawn whole (no distance or sight
 // culling), and the longest of the 51 loading steps beside the level file
-// read on its own. Run from the build folder: it starts the game in
-// BRAKKA_RUN_DIR (or ./run) with SDL's offscreen driver unless told otherwise.
+// read on its own. Runs from anywhere: the run folder is BRAKKA_RUN_DIR, else
+// the current folder when it is a run folder (build/run), else the build's;
+// SDL's offscreen driver unless told otherwise.
 //
 // Budget: a tick plus a drawn frame under 10% of the 0.05 s tick (5 ms); no
 // loading step longer than the 0.06 s between drawn frames.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
+#include "game/level/LevelCreatures.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelLoading.h"
 #include "game/level/LevelState.h"
@@ -39,27 +44,19 @@
 #include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"
 #include "game/shell/WindowProc.h"
+#include "platform/dinput8/dinput.h"
+#include "tests/support/BackEndFakes.h"
 
 namespace {
 
 constexpr int kLevel = 4;
 
 // Scripted input: W held, with a slow turn to the right.
-class ScriptedInput : public InputDevice {
-public:
-    void AttachRenderer(Renderer**) override {}
-    int Initialize() override { return 1; }
-    bool Acquire() override { return true; }
-    bool Poll() override {
-        MouseDeltaX = 2;
-        MouseDeltaY = 0;
-        return true;
+struct ScriptedInput : FakeInput {
+    ScriptedInput() {
+        keys = {DIK_W};
+        nextDeltaX = 2;
     }
-    bool IsKeyDown(int key) override { return keys.count(key) > 0; }
-    bool IsKeyUp(int key) override { return keys.count(key) == 0; }
-    bool IsButtonDown(int) override { return false; }
-    bool IsButtonUp(int) override { return true; }
-    std::set<int> keys{0x11};
 };
 
 ScriptedInput g_input;
@@ -67,12 +64,32 @@ InputDevice* g_realInput = nullptr;
 float g_clock = 1000.0f;
 float g_needBananas = 99999.0f;
 
-bool StartGame() {
-    const char* run = std::getenv("BRAKKA_RUN_DIR");
-    if (chdir(run && *run ? run : "run") != 0) {
-        std::fprintf(stderr, "play_bench: no run folder (set BRAKKA_RUN_DIR)\n");
+#ifndef BRAKKA_RUN_DIR_DEFAULT
+#define BRAKKA_RUN_DIR_DEFAULT ""
+#endif
+
+bool IsRunFolder() { return access("Brakka.ini", F_OK) == 0 && access("Levels", F_OK) == 0; }
+
+// Enters the run folder: BRAKKA_RUN_DIR when set, else the current folder
+// when it is one, else ./run, else the build's run folder.
+bool EnterRunFolder() {
+    const char* env = std::getenv("BRAKKA_RUN_DIR");
+    if (env && *env) {
+        if (chdir(env) == 0 && IsRunFolder()) return true;
+        std::fprintf(stderr, "play_bench: BRAKKA_RUN_DIR \"%s\" is not a run folder\n", env);
         return false;
     }
+    if (IsRunFolder()) return true;
+    for (const char* dir : {"run", BRAKKA_RUN_DIR_DEFAULT}) {
+        if (*dir && chdir(dir) == 0 && IsRunFolder()) return true;
+    }
+    std::fprintf(stderr, "play_bench: no run folder here, in ./run or at \"%s\" (set BRAKKA_RUN_DIR)\n",
+                 BRAKKA_RUN_DIR_DEFAULT);
+    return false;
+}
+
+bool StartGame() {
+    if (!EnterRunFolder()) return false;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     GameHooks.MakeLevelObjects = [](Renderer* r) {
@@ -96,9 +113,51 @@ bool StartGame() {
     return true;
 }
 
+// The behaviour creatures of the level's groups.
+std::vector<std::pair<CreatureGroup*, WorldObject*>> Creatures() {
+    std::vector<std::pair<CreatureGroup*, WorldObject*>> out;
+    if (!CurrentWorld) return out;
+    for (CreatureGroup* g : CurrentWorld->creatureGroups) {
+        if (!g || !IsBehaviourKind(g->kind)) continue;
+        for (WorldObject* o : g->objects)
+            if (o && o->ai) out.emplace_back(g, o);
+    }
+    return out;
+}
+
+// Places `copies` more of every behaviour creature beside it, made as the
+// level file makes its creatures; false when one could not be made.
+bool AddCreatureCopies(int copies) {
+    for (auto [group, original] : Creatures()) {
+        const Vec3 s = original->scale, p = original->position;
+        const float heading = original->rotation.y;
+        for (int k = 1; k <= copies; ++k) {
+            const int32_t slot = group->AddObject();
+            if (slot < 0) return false;
+            WorldObject& c = *group->objects[slot];
+            if (!c.LoadAnimatedModel(GameScene, s.x, original->modelPath)) return false;
+            c.ResetTransform();
+            c.SetScale(s.x, s.y, s.z);
+            WorldObject* placed = AttachBehaviour(c, group->kind, group->staticBodies == 0 ? 2.0f : 0.0f);
+            if (!placed) return false;
+            placed->ResetTransform();
+            c.SetRotation(0.0f, 0.0f, 0.0f);
+            SetBehaviourHeading(c, group->kind, heading);
+            placed->SetRotation(0.0f, heading, 0.0f);
+            const Vec3 at{p.x + 2.5f * k, p.y, p.z + 2.5f * k};
+            placed->SetPosition(at.x, at.y, at.z);
+            c.body->Translate(at.x, at.y, at.z);
+            c.body->MakeFrictionless();
+            c.PlaceBody();
+        }
+    }
+    return true;
+}
+
 // Chooses the level as the level-select glue does and runs its 51 steps;
-// each step's time into stepSeconds when given.
-bool LoadLevel(int n, double* stepSeconds = nullptr) {
+// each step's time into stepSeconds when given. With copies, every creature
+// gets that many copies before the contact watches are registered (step 38).
+bool LoadLevel(int n, double* stepSeconds = nullptr, int copies = 0) {
     const LevelFileNames* files = LevelFilesOf(StateFirstLevelCode + n - 1);
     ReadLevelParams(files->params);
     const CameraParams& cam = LevelParams.Camera;
@@ -107,6 +166,7 @@ bool LoadLevel(int n, double* stepSeconds = nullptr) {
     LevelCode = StateFirstLevelCode + n - 1;
     LoadStep = 0;
     for (int step = 0; step <= 50; ++step) {
+        if (step == 38 && copies > 0 && !AddCreatureCopies(copies)) return false;
         const auto t0 = std::chrono::steady_clock::now();
         const bool last = LoadLevelStep(files->level, files->music);
         const auto t1 = std::chrono::steady_clock::now();
@@ -135,41 +195,85 @@ bool Pass(bool tick, bool draw) {
     return ok;
 }
 
-bool EnsureLevel() {
-    static bool loaded = false;
-    if (loaded) return true;
-    if (!LoadLevel(kLevel)) return false;
-    for (int i = 0; i < 40; ++i) Pass(true, false);
-    loaded = true;
+int g_loadedCopies = -1;  // copies of each creature in the loaded level; -1: none loaded
+int g_baseCreatures = 0;  // the level's own behaviour creatures
+
+// Level 4 with `copies` copies of each creature, settled by 40 play passes
+// that tick and draw as play does.
+bool EnsureLevel(int copies = 0) {
+    if (g_loadedCopies == copies) return true;
+    g_loadedCopies = -1;
+    if (!LoadLevel(kLevel, nullptr, copies)) return false;
+    if (copies == 0) g_baseCreatures = static_cast<int>(Creatures().size());
+    for (int i = 0; i < 40; ++i) Pass(true, true);
+    g_loadedCopies = copies;
     return true;
 }
 
-// One logic tick of play on level 4: input, the hero's control, the physics
-// step, the creatures, projectiles, snow and contacts.
-void BM_LogicTick(benchmark::State& state) {
-    if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
-    for (auto _ : state) {
-        if (CurrentHero && CurrentHero->health < 50.0f) CurrentHero->health = 100.0f;  // keep playing
-        Pass(true, false);
-        AppState = StatePlaying;
-    }
+void KeepPlaying() {
+    if (CurrentHero && CurrentHero->health < 50.0f) CurrentHero->health = 100.0f;
+    AppState = StatePlaying;
 }
-BENCHMARK(BM_LogicTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Reference: the tick's physics step alone.
-void BM_PhysicsStepOnly(benchmark::State& state) {
-    if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
-    for (auto _ : state) GameScene->Step(0.05f);
+// One logic tick of play on level 4 after a drawn frame, as the play loop
+// runs them: input, the hero's control, the physics step, the creatures,
+// projectiles, snow and contacts. The frame (not timed) parks the drawn
+// creature and hero meshes far below the level, beside the idle
+// projectiles. The argument is the creature count wanted: the level's own
+// creatures and as many copies of each as make it up.
+void BM_LogicTickAfterDrawnFrame(benchmark::State& state) {
+    if (!EnsureLevel(0) || g_baseCreatures <= 0) return state.SkipWithError("level 4 did not load");
+    const int wanted = static_cast<int>(state.range(0));
+    const int copies = std::max(0, (wanted + g_baseCreatures / 2) / g_baseCreatures - 1);
+    if (!EnsureLevel(copies)) return state.SkipWithError("level 4 with copied creatures did not load");
+    for (auto _ : state) {
+        state.PauseTiming();
+        KeepPlaying();
+        Pass(false, true);
+        state.ResumeTiming();
+        Pass(true, false);
+    }
+    KeepPlaying();
+    state.counters["creatures"] = static_cast<double>(Creatures().size());
 }
-BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LogicTickAfterDrawnFrame)->Arg(13)->Arg(26)->Arg(52)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Reference: the tick's physics step alone, after the same drawn frame.
+void BM_PhysicsStepAfterDrawnFrame(benchmark::State& state) {
+    if (!EnsureLevel(0)) return state.SkipWithError("level 4 did not load");
+    for (auto _ : state) {
+        state.PauseTiming();
+        KeepPlaying();
+        Pass(false, true);
+        state.ResumeTiming();
+        GameScene->Step(0.05f);
+    }
+    KeepPlaying();
+}
+BENCHMARK(BM_PhysicsStepAfterDrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One drawn frame of play on level 4: clear, camera, level mesh, objects and
 // creatures, hero, shadow, projectiles, snow, HUD, present.
+// Resident memory of the process in megabytes (VmRSS), 0 when unknown.
+double ResidentMegabytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0.0;
+    char line[256];
+    double kb = 0.0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// CPU time of the whole process: the software GL draws on its own threads.
+// The counter is the resident memory in play.
 void BM_DrawnFrame(benchmark::State& state) {
     if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
     for (auto _ : state) Pass(false, true);
+    state.counters["resident_mb"] = ResidentMegabytes();
 }
-BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 // Reference: the same frame with no banana culling (the banana group drawn
 // whole, as every other group is).
@@ -180,7 +284,7 @@ void BM_DrawnFrameNoBananaCulling(benchmark::State& state) {
     for (auto _ : state) Pass(false, true);
     BananaGroup = bananaGroup;
 }
-BENCHMARK(BM_DrawnFrameNoBananaCulling)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawnFrameNoBananaCulling)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 // The longest of the 51 loading steps of level 4 (manual time: the longest
 // step of each load); counters name the step and the whole load.
@@ -205,6 +309,7 @@ void BM_LongestLoadingStep(benchmark::State& state) {
     state.counters["step"] = longestStep;
     state.counters["longest_ms"] = longest * 1000.0;
     state.counters["whole_load_ms"] = total * 1000.0;
+    g_loadedCopies = -1;
 }
 BENCHMARK(BM_LongestLoadingStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -221,8 +326,9 @@ void BM_LevelFileReadAlone(benchmark::State& state) {
             return state.SkipWithError("level file did not read");
         }
     }
-    // Leave a whole level behind for whatever runs next.
+    // Leave a whole level behind; the next benchmark loads its own.
     LoadLevel(kLevel);
+    g_loadedCopies = -1;
 }
 BENCHMARK(BM_LevelFileReadAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 

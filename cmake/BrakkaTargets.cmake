@@ -19,8 +19,9 @@ function(brakka_add_test name)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/KeepDriversLoaded.cpp)
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # null_backend (tests/support): the generated null bases of the back end's interfaces.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} null_backend GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/support)
   add_test(NAME ${name} COMMAND ${name})
   file(RELATIVE_PATH label ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   # A hang fails within a minute, not five: most tests take under 5 s alone and

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ModelFixtures.h"
+#include "tests/game/assets/ModelFixtures.h"
 #include "RecordingScene.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelWorld.h"

@@ -11,6 +11,7 @@
 #include "game/play/HeroController.h"
 #include "game/play/PlayState.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ constexpr float kFirstPersonHeight = 9.0f;
 constexpr float kPi = 3.1415927f;
 constexpr float kParkHeight = -3000.0f;
 
-constexpr int kKeyW = 0x11;
-constexpr int kKeyS = 0x1F;
-constexpr int kKeyA = 0x1E;
-constexpr int kKeyD = 0x20;
+constexpr int kKeyW = DIK_W;
+constexpr int kKeyS = DIK_S;
+constexpr int kKeyA = DIK_A;
+constexpr int kKeyD = DIK_D;
 
 // Puts the hero back on its feet beside the ride body at P, facing the car's
 // way, with the camera behind it.

@@ -1,22 +1,22 @@
 // The hero on foot: keys and mouse become motion, jumps, throws, turning and
 // animations; the ground probe and the fall damage.
 //
-// Keys (DirectInput codes): W 0x11 forward, S 0x1F back, A 0x1E step left,
-// D 0x20 step right, Space 0x39 throw a snowball, Left 0xCB / Right 0xCD
-// turn; left mouse button jumps, a right-button click toggles the
-// first-person view, mouse movement looks around.
+// Keys: W forward, S back, A step left, D step right, Space throw a
+// snowball, Left / Right turn; left mouse button jumps, a right-button click
+// toggles the first-person view, mouse movement looks around.
 //
 // The hidden combination that completes a level at once, for testers: hold
-// H, J, K and L together (0x23, 0x24, 0x25, 0x26). No other control of the
-// game uses these four keys.
+// H, J, K and L together. No other control of the game uses these four keys.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/dinput8/dinput.h"
+
 class InputDevice;
 
 // Key codes of the hidden combination.
-constexpr int32_t HiddenComboKeys[4] = {0x23, 0x24, 0x25, 0x26};  // H J K L
+constexpr int32_t HiddenComboKeys[4] = {DIK_H, DIK_J, DIK_K, DIK_L};
 
 // Clears every on-foot value for a new level (the ground height too, so a new
 // level never starts from the last level's ground).

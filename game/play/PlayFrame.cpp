@@ -22,12 +22,13 @@
 #include "game/play/SnowEffect.h"
 #include "game/play/VecHelpers.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int kKeyEscape = 0x01;
-constexpr int kKeyEnter = 0x1C;
-constexpr int kKeyQ = 0x10;
+constexpr int kKeyEscape = DIK_ESCAPE;
+constexpr int kKeyEnter = DIK_RETURN;
+constexpr int kKeyQ = DIK_Q;
 constexpr int kFontSlot = 0;
 constexpr float kNeedBananasShown = 2.0f;
 constexpr float kEndDelay = 5.0f;

@@ -4,6 +4,7 @@
 
 #include "game/config/Settings.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr float kWindow = 0.1149f;        // window height as a part of the pict
 constexpr float kPictureUnits = 4700.0f;  // picture height in layout units
 constexpr float kPause = 4.0f;            // seconds before each leg
 constexpr float kPictureTime = 0.05f;     // seconds between end pictures
-constexpr int kKeyEscape = 0x01;
+constexpr int kKeyEscape = DIK_ESCAPE;
 
 // The stop that follows the stop of leg k (legs 1 to 6 test the top edge).
 constexpr float kNextStop[8] = {0.1489f, 0.2766f, 0.3915f, 0.5106f, 0.6383f, 0.7511f, 1.0f, 1.0f};

@@ -3,11 +3,12 @@
 #include "game/config/Settings.h"
 #include "game/screens/MenuSound.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
 constexpr int kSlotCount = 23;
-constexpr int kKeyEscape = 0x01;
+constexpr int kKeyEscape = DIK_ESCAPE;
 
 const char* TextureOfSlot(int slot) {
   static const char* const kFixed[9] = {

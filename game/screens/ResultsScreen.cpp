@@ -8,10 +8,11 @@
 #include "game/config/Settings.h"
 #include "game/save/SaveFile.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int kKeyEscape = 0x01;
+constexpr int kKeyEscape = DIK_ESCAPE;
 
 // Levels 1 to 4 have a save entry and a medal; levels 5 to 7 (never offered
 // by level select) have none.

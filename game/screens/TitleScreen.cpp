@@ -3,6 +3,7 @@
 #include "game/config/Settings.h"
 #include "game/screens/MenuSound.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ const char* const kTitleTextures[8] = {
     "Menu/titleButton1.jpg", "Menu/titleButton2.jpg", "Menu/titleExit.jpg",     "Menu/titleExit1.jpg",
 };
 
-constexpr int kKeyEscape = 0x01;
+constexpr int kKeyEscape = DIK_ESCAPE;
 
 }  // namespace
 

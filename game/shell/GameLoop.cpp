@@ -53,6 +53,16 @@ void ScreenFrame(bool (*draw)()) {
   if (!GameRenderer->EndScene()) PostQuit();
 }
 
+// From the title or the results screen to the credits: the old screen goes,
+// the credits screen is made and the credits music starts.
+void GoToCredits(void (*deleteScreen)()) {
+  deleteScreen();
+  AppState = StateCredits;
+  GameHooks.MakeCredits();
+  GameHooks.StopMusicChannel();
+  GameHooks.PlayMusic(kCreditsMusic, false);
+}
+
 MillisecondCounter& Clock() {
   static MillisecondCounter clock{timeGetTime(), 0};
   return clock;
@@ -169,11 +179,7 @@ FrameLoop::Pass FrameLoop::TitleBlock() {
     GameHooks.StopMusicChannel();
     return Pass::Continue;
   case StateCredits:
-    GameHooks.DeleteTitle();
-    AppState = StateCredits;
-    GameHooks.MakeCredits();
-    GameHooks.StopMusicChannel();
-    GameHooks.PlayMusic(kCreditsMusic, false);
+    GoToCredits(GameHooks.DeleteTitle);
     return Pass::Continue;
   default:
     PostQuit();
@@ -302,11 +308,7 @@ FrameLoop::Pass FrameLoop::ResultsBlock() {
   case StateResults:
     return Pass::Continue;
   case StateCredits:
-    AppState = StateCredits;
-    GameHooks.DeleteResults();
-    GameHooks.MakeCredits();
-    GameHooks.StopMusicChannel();
-    GameHooks.PlayMusic(kCreditsMusic, false);
+    GoToCredits(GameHooks.DeleteResults);
     return Pass::Continue;
   default:
     PostQuit();
@@ -337,10 +339,21 @@ int RunGame(HINSTANCE instance) {
   GameInstance = instance;
   const WNDCLASSEXA windowClass = GameWindowClass(instance);
   ReadSettings(kSettingsFile);
-  if (!RegisterGameWindowClass(windowClass)) return 0;
-  if (!CreateGameWindow(instance, UserSettings.Width, UserSettings.Height)) return 0;
-  if (!RendererLoader::CreateHolder(&GameHolder)) return 0;
-  if (!StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed)) return 0;
+  // A start-up that cannot go on says why on standard error and ends with an
+  // error status (StartGraphics names its own failures).
+  if (!RegisterGameWindowClass(windowClass)) {
+    std::fprintf(stderr, "Brakka: the window class \"%s\" could not be registered\n", kWindowClassName);
+    return 1;
+  }
+  if (!CreateGameWindow(instance, UserSettings.Width, UserSettings.Height)) {
+    std::fprintf(stderr, "Brakka: the game's window could not be made\n");
+    return 1;
+  }
+  if (!RendererLoader::CreateHolder(&GameHolder)) {
+    std::fprintf(stderr, "Brakka: out of memory at start-up\n");
+    return 1;
+  }
+  if (!StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed)) return 1;
 
   FrameLoop loop;
   loop.previousPass = GameHooks.Clock();

@@ -15,6 +15,7 @@
 
 #include "QuorvelRenderer.h"
 
+
 // Files of a level code (3..9); null for any other code. Codes 7 to 9 use
 // level 4's level file and music.
 struct LevelFileNames {

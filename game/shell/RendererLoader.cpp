@@ -53,7 +53,11 @@ int RendererLoader::Load(RendererHolder* holder, const char* kind, const char* f
     return -1;
   }
   auto create = reinterpret_cast<CreateQuorvelRendererFn>(GetProcAddress(holder->module, QUORVEL_CREATE_EXPORT));
-  if (!create) return -1;
+  if (!create) {
+    // No message box for this one, as ever; the cause still goes to standard error.
+    std::fprintf(stderr, "Brakka: the back end %s has no \"%s\"\n", fileName, QUORVEL_CREATE_EXPORT);
+    return -1;
+  }
   if (create(holder->module, &holder->renderer) < 0) {
     ShowError("CreateQuorvelRenderer() Failed");
     holder->renderer = nullptr;
@@ -82,52 +86,50 @@ const char* BackEndFileName(bool hardwareVertexProcessing) {
   return hardwareVertexProcessing ? "QuorvelD3Dhw.dll" : "QuorvelD3Dsw.dll";
 }
 
+namespace {
+
+// A step of the graphics start-up that failed: its cause on standard error.
+bool StartFailed(const char* step, bool shutDown) {
+  std::fprintf(stderr, "Brakka: graphics start-up failed: %s\n", step);
+  if (shutDown) ShutDown();
+  return false;
+}
+
+}  // namespace
+
 bool StartGraphics(uint32_t width, uint32_t height, bool windowed) {
-  if (RendererLoader::Load(GameHolder, "Direct3D", BackEndFileName(UserSettings.HardwareVertexProcessing)) != 1) {
-    ShutDown();
-    return false;
-  }
+  if (RendererLoader::Load(GameHolder, "Direct3D", BackEndFileName(UserSettings.HardwareVertexProcessing)) != 1)
+    return StartFailed("the back end could not be loaded", true);
   GameRenderer = GameHolder->renderer;
 
   const int init = GameRenderer->Initialize(kWindowTitle, static_cast<int>(width), static_cast<int>(height),
                                             0x40, true, windowed, 0, UserSettings.Multisample);
   if (init != 1) {
-    ShutDown();
-    return false;
+    char step[96];
+    std::snprintf(step, sizeof step, "the renderer could not start on the window (Initialize gave %d)", init);
+    return StartFailed(step, true);
   }
 
-  if (GameRenderer->CreateScene() != 1) {
-    ShutDown();
-    return false;
-  }
+  if (GameRenderer->CreateScene() != 1) return StartFailed("the scene could not be made", true);
   GameScene = GameRenderer->SceneObject;
 
-  if (GameRenderer->CreateDrawer() != 1) {
-    ShutDown();
-    return false;
-  }
+  if (GameRenderer->CreateDrawer() != 1) return StartFailed("the drawer could not be made", true);
   GameDrawer = GameRenderer->DrawerObject;
 
-  if (GameRenderer->CreateFontSet() != 1) {
-    ShutDown();
-    return false;
-  }
+  if (GameRenderer->CreateFontSet() != 1) return StartFailed("the font set could not be made", true);
   GameFontSet = GameRenderer->FontSetObject;
   if (!GameFontSet->CreateStyledFont(static_cast<int>(UserSettings.sx * 14.0f), static_cast<int>(UserSettings.sy * 24.0f),
                                      true, false, "Verdana", 0))
-    return false;
+    return StartFailed("the font \"Verdana\" could not be made", false);
 
-  if (GameRenderer->CreateInput() != 1) {
-    ShutDown();
-    return false;
-  }
+  if (GameRenderer->CreateInput() != 1) return StartFailed("the input device could not be made", true);
   GameInput = GameRenderer->InputObject;
-  if (GameInput->Initialize() == 0) return false;
+  if (GameInput->Initialize() == 0) return StartFailed("the input device could not start", false);
 
   GameHooks.MakeLevelObjects(GameRenderer);
 
   if (!GameRenderer->AddViewport(0, 0, static_cast<int>(UserSettings.Width), static_cast<int>(UserSettings.Height)))
-    return false;
+    return StartFailed("the viewport could not be set", false);
 
   GameScene->Color = 0xFFFFFFFF;
   for (int i = 0; i < 5; ++i) {
@@ -137,7 +139,7 @@ bool StartGraphics(uint32_t width, uint32_t height, bool windowed) {
   }
 
   if (!GameRenderer->SetProjection(LevelParams.Camera.FOV, LevelParams.Camera.Near, LevelParams.Camera.Far))
-    return false;
+    return StartFailed("the projection could not be set", false);
 
   GameScene->SetSolverModel(8, 0);
   GameRenderer->SetTextureFilter(4);

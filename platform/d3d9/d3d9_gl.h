@@ -9,6 +9,8 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
+
 // True when the device is the OpenGL implementation.
 bool D3D9GL_IsGLDevice(IDirect3DDevice9* device);
 
@@ -18,6 +20,11 @@ bool D3D9GL_MakeCurrent(IDirect3DDevice9* device);
 // Name of the GL texture object behind a texture of the OpenGL device, 0 otherwise.
 // Pixels written through LockRect/UnlockRect are in it after UnlockRect.
 unsigned int D3D9GL_TextureName(IDirect3DTexture9* texture);
+
+// Bytes of system memory a texture of the OpenGL device holds for its levels
+// (GL keeps the pixels; a level is held here only where GL would not give
+// the same bytes back, or while it is written piece by piece); 0 otherwise.
+size_t D3D9GL_TextureSystemBytes(IDirect3DTexture9* texture);
 
 // The back buffer's size in pixels. False for other devices.
 bool D3D9GL_GetBackBufferSize(IDirect3DDevice9* device, UINT* width, UINT* height);

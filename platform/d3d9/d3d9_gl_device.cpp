@@ -74,9 +74,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* params) {
 
 HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const RGNDATA* dirtyRegion) {
     if (sourceRect || destRect || destWindow || dirtyRegion) return D3DERR_INVALIDCALL;
-    if (!core_->MakeCurrent()) return D3DERR_DEVICELOST;
-    SDL_GL_SwapWindow(core_->window);
-    return D3D_OK;
+    return core_->Present() ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT GLDevice::BeginScene() {
@@ -167,6 +165,9 @@ HRESULT GLDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 }
 
 HRESULT GLDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    // GL holds every state as last set: all are sent when the device is made
+    // or reset, and whatever draws past the device puts back what it touched.
+    if (d3d9::IsRenderState(state) && rec_.st.renderStates[state] == value) return D3D_OK;
     HRESULT hr = rec_.SetRenderState(state, value);
     if (FAILED(hr)) return hr;
     if (state == D3DRS_SPECULARENABLE) lightsDirty_ = true;
@@ -211,6 +212,7 @@ HRESULT GLDevice::SetFVF(DWORD fvf) { return rec_.SetFVF(fvf); }
 HRESULT GLDevice::GetFVF(DWORD* fvf) { return rec_.GetFVF(fvf); }
 
 HRESULT GLDevice::SetMaterial(const D3DMATERIAL9* material) {
+    if (material && std::memcmp(&rec_.st.material, material, sizeof *material) == 0) return D3D_OK;  // nothing to resend
     HRESULT hr = rec_.SetMaterial(material);
     if (SUCCEEDED(hr)) materialDirty_ = true;
     return hr;

@@ -12,9 +12,9 @@ GLFunctions gl;
 
 namespace {
 
+// Loaded again for every context: SDL unloads its GL library with the last GL
+// window, and a later window may find it at another address.
 bool LoadFunctions() {
-    static bool loaded = false;
-    if (loaded) return true;
     bool ok = true;
 #define GL_FUNC(ret, name, params)                                               \
     gl.name = reinterpret_cast<ret(*) params>(SDL_GL_GetProcAddress(#name));    \
@@ -24,7 +24,6 @@ bool LoadFunctions() {
 #include "d3d9_gl_funcs.h"
 #undef GL_FUNC
 #undef GL_FUNC_OPTIONAL
-    loaded = ok;
     return ok;
 }
 
@@ -43,15 +42,32 @@ bool HasExtension(const char* list, const char* name) {
 
 GLCore::~GLCore() {
     if (g_current == this) g_current = nullptr;
-    if (context) SDL_GL_DeleteContext(context);
+    // A context whose window SDL no longer has went with SDL's video.
+    if (context && holdsWindow && Win32_RetainedWindowAlive(window)) SDL_GL_DeleteContext(context);
+    if (holdsWindow) Win32_ReleaseSDLWindow(window);
+    if (holdsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool GLCore::MakeCurrent() {
-    if (g_current == this) return true;
-    // The window may have been destroyed behind the device's back.
-    if (Win32_GetSDLWindow(hwnd) != window) return false;
+    // SDL makes no context current when it destroys the window of the
+    // current one: the shortcut holds only while SDL still has this one current.
+    if (g_current == this && SDL_GL_GetCurrentContext() == context) return true;
+    g_current = nullptr;
+    if (!context || !Win32_RetainedWindowAlive(window)) return false;
     if (SDL_GL_MakeCurrent(window, context) != 0) return false;
     g_current = this;
+    return true;
+}
+
+bool GLCore::WindowOpen() const { return Win32_GetSDLWindow(hwnd) == window; }
+
+bool GLCore::Present() {
+    if (!WindowOpen() || !MakeCurrent()) return false;
+    // Under SDL's offscreen driver the window is a pbuffer, whose swap does
+    // nothing at all: without the flush, Mesa keeps every frame's commands and
+    // the memory they hold until some limit of its own, tens of megabytes on.
+    gl.glFlush();
+    SDL_GL_SwapWindow(window);
     return true;
 }
 
@@ -70,15 +86,18 @@ void GLCore::Bind(int unit, GLuint name) {
 }
 
 std::shared_ptr<GLCore> CreateCore(HWND hwnd, SDL_Window* window) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) return nullptr;
+    if (!window || Win32_GetSDLWindow(hwnd) != window) return nullptr;
     auto core = std::make_shared<GLCore>();
     core->hwnd = hwnd;
     core->window = window;
-    core->context = context;
+    core->holdsVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    core->holdsWindow = Win32_RetainSDLWindow(hwnd) == window;
+    if (!core->holdsVideo || !core->holdsWindow) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    core->context = SDL_GL_CreateContext(window);
+    if (!core->context) return nullptr;
     g_current = nullptr;
     if (!core->MakeCurrent() || !LoadFunctions()) return nullptr;
 

@@ -43,11 +43,16 @@ extern GLFunctions gl;
 constexpr int kUnits = 4;
 
 // One GL context on one SDL window, shared by a device and the resources it
-// made; it goes when the last of them goes.
+// made; it goes when the last of them goes. It holds SDL's video and its
+// window (Win32_RetainSDLWindow) for as long, so the window closing first (as
+// it does when the game quits) leaves the context, and SDL's GL library, there
+// for the releases that follow.
 struct GLCore {
     HWND hwnd = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool holdsVideo = false;   // a reference on SDL's video subsystem
+    bool holdsWindow = false;  // the window kept through Win32_RetainSDLWindow
     bool anisotropy = false;      // EXT_texture_filter_anisotropic, and used (see CreateCore)
     bool softwareRenderer = false;  // Mesa's llvmpipe, softpipe or swrast
     float maxAnisotropy = 1.0f;
@@ -60,8 +65,15 @@ struct GLCore {
     int activeUnit = -1;
 
     ~GLCore();
-    // Makes the context current (a no-op when it already is). False when the window is gone.
+    // Makes the context current (a no-op when it already is). False when the
+    // context is gone (SDL's video ended under it): then no GL call may be
+    // made, and a GL object being released just forgets its name.
     bool MakeCurrent();
+    // True while the window handle the context was made on is still a window.
+    bool WindowOpen() const;
+    // Shows the back buffer: hands the frame's commands to GL and swaps the
+    // window's buffers. False when the window is closed or the context is gone.
+    bool Present();
     void ActiveUnit(int unit);
     void Bind(int unit, GLuint name);
 };
@@ -96,8 +108,11 @@ public:
 protected:
     ~GLTexture() override;
     void OnUnlock(UINT level, const RECT& rect, bool readOnly) override;
+    bool RestoreLevel(UINT level, Level& l) override;
 
 private:
+    // The level's pixels read back from GL equal its bits exactly.
+    bool ReadsBackExactly(const Level& l) const;
     std::shared_ptr<GLCore> core_;
     GLuint name_ = 0;
 };

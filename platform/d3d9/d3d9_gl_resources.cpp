@@ -66,17 +66,54 @@ GLTexture::~GLTexture() {
     }
 }
 
+// A lock of the whole level is how textures are filled (and read back); a
+// lock of a part is how a texture is written piece by piece (font pages),
+// which keeps its copy.
+static bool WholeLevel(const d3d9::MemoryTexture::Level& l, const RECT& rect) {
+    return rect.left == 0 && rect.top == 0 && (UINT)rect.right == l.width && (UINT)rect.bottom == l.height;
+}
+
 void GLTexture::OnUnlock(UINT level, const RECT& rect, bool readOnly) {
-    if (readOnly || name_ == 0 || !core_->MakeCurrent()) return;
+    if (name_ == 0 || !core_->MakeCurrent()) return;
     const Level& l = GetLevel(level);
+    if (!readOnly) {
+        UploadFormat uf = UploadFormatOf(Format());
+        core_->Bind(0, name_);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)l.width);
+        const std::uint8_t* start =
+            l.bits.data() + (size_t)rect.top * l.pitch + (size_t)rect.left * d3d9::BytesPerPixel(Format());
+        gl.glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, uf.format, uf.type, start);
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (gl.glGetError() != GL_NO_ERROR) return;  // GL may not hold what the bits hold: keep them
+    }
+    // A GL device is never lost, so GL's copy is the one kept; a later lock
+    // reads it back. Kept where GL would not give the same bytes back.
+    if (WholeLevel(l, rect) && ReadsBackExactly(l)) ReleaseLevelBits(level);
+}
+
+bool GLTexture::ReadsBackExactly(const Level& l) const {
+    // Levels GL makes itself (automatic mipmaps) hold only level 0 here.
+    switch (Format()) {
+        case D3DFMT_A8R8G8B8: return true;
+        case D3DFMT_X8R8G8B8:
+            // GL keeps no unused byte: it reads back as 0xFF.
+            for (size_t i = 3; i < l.bits.size(); i += 4)
+                if (l.bits[i] != 0xFF) return false;
+            return true;
+        default: return false;
+    }
+}
+
+bool GLTexture::RestoreLevel(UINT level, Level& l) {
+    if (name_ == 0 || !core_->MakeCurrent()) return false;
     UploadFormat uf = UploadFormatOf(Format());
     core_->Bind(0, name_);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)l.width);
-    const std::uint8_t* start = l.bits.data() + (size_t)rect.top * l.pitch + (size_t)rect.left * d3d9::BytesPerPixel(Format());
-    gl.glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                       uf.format, uf.type, start);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.glGetTexImage(GL_TEXTURE_2D, (GLint)level, uf.format, uf.type, l.bits.data());
+    return gl.glGetError() == GL_NO_ERROR;
 }
 
 void GLTexture::Apply(int unit, const SamplerParams& wanted) {
@@ -108,6 +145,14 @@ bool D3D9GL_MakeCurrent(IDirect3DDevice9* device) {
 unsigned int D3D9GL_TextureName(IDirect3DTexture9* texture) {
     d3d9gl::GLTexture* t = d3d9gl::AsGLTexture(texture);
     return t ? t->Name() : 0;
+}
+
+size_t D3D9GL_TextureSystemBytes(IDirect3DTexture9* texture) {
+    d3d9gl::GLTexture* t = d3d9gl::AsGLTexture(texture);
+    if (!t) return 0;
+    size_t bytes = 0;
+    for (DWORD i = 0; i < t->GetLevelCount(); ++i) bytes += t->GetLevel(i).bits.capacity();
+    return bytes;
 }
 
 bool D3D9GL_GetBackBufferSize(IDirect3DDevice9* device, UINT* width, UINT* height) {

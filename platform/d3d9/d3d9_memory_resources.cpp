@@ -1,5 +1,7 @@
 #include "d3d9_memory_resources.h"
 
+#include <new>
+
 #include "d3d9_state.h"
 
 namespace d3d9 {
@@ -20,6 +22,7 @@ MemoryTexture::MemoryTexture(std::shared_ptr<DeviceLink> link, UINT width, UINT 
         l.locked = false;
         l.readOnly = false;
         l.lockRect = RECT{0, 0, 0, 0};
+        l.released = false;
         levels_.push_back(std::move(l));
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
@@ -62,6 +65,18 @@ HRESULT MemoryTexture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RE
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || (UINT)r.right > l.width ||
         (UINT)r.bottom > l.height)
         return D3DERR_INVALIDCALL;
+    if (l.released) {
+        try {
+            l.bits.assign((size_t)l.pitch * l.height, 0);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        if (!RestoreLevel(level, l)) {
+            std::vector<std::uint8_t>().swap(l.bits);
+            return D3DERR_INVALIDCALL;
+        }
+        l.released = false;
+    }
     l.locked = true;
     l.readOnly = (flags & D3DLOCK_READONLY) != 0;
     l.lockRect = r;
@@ -76,6 +91,12 @@ HRESULT MemoryTexture::UnlockRect(UINT level) {
     l.locked = false;
     OnUnlock(level, l.lockRect, l.readOnly);
     return D3D_OK;
+}
+
+void MemoryTexture::ReleaseLevelBits(UINT level) {
+    if (level >= levels_.size() || levels_[level].locked) return;
+    std::vector<std::uint8_t>().swap(levels_[level].bits);
+    levels_[level].released = true;
 }
 
 MemoryVertexBuffer::MemoryVertexBuffer(std::shared_ptr<DeviceLink> link, UINT length, DWORD usage, DWORD fvf,

@@ -44,6 +44,9 @@ public:
         bool locked;
         bool readOnly;
         RECT lockRect;
+        // The bits were let go (the device holds the only copy): the next
+        // lock gets them back through RestoreLevel.
+        bool released;
     };
     const Level& GetLevel(UINT level) const { return levels_[level]; }
     D3DFORMAT Format() const { return format_; }
@@ -56,6 +59,11 @@ protected:
     ~MemoryTexture() override;
     // Called after a level was unlocked; rect is the part that was locked.
     virtual void OnUnlock(UINT level, const RECT& rect, bool readOnly) {}
+    // Fills l.bits (sized, zeroed) with the level's pixels from wherever
+    // they are kept after ReleaseLevelBits; false when they cannot be had.
+    virtual bool RestoreLevel(UINT level, Level& l) { return false; }
+    // Frees the level's bits; the next lock restores them.
+    void ReleaseLevelBits(UINT level);
 
 private:
     std::shared_ptr<DeviceLink> link_;

@@ -42,13 +42,22 @@ struct Tap {
     float weight;
 };
 
-// For each destination position along one axis, the source taps and their weights.
-std::vector<std::vector<Tap>> AxisTaps(UINT srcSize, UINT dstSize, DWORD kind) {
-    std::vector<std::vector<Tap>> taps(dstSize);
+// For each destination position along one axis, its source taps and their
+// weights: those of position d are taps[first[d]] .. taps[first[d + 1] - 1].
+struct AxisTaps {
+    std::vector<UINT> first;
+    std::vector<Tap> taps;
+};
+
+AxisTaps MakeAxisTaps(UINT srcSize, UINT dstSize, DWORD kind) {
+    AxisTaps out;
+    out.first.reserve(static_cast<size_t>(dstSize) + 1);
+    out.taps.reserve(static_cast<size_t>(dstSize) * 2);
     const double scale = static_cast<double>(srcSize) / dstSize;
     const bool average = (kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && dstSize < srcSize;
+    std::vector<Tap>& t = out.taps;
     for (UINT d = 0; d < dstSize; ++d) {
-        std::vector<Tap>& t = taps[d];
+        out.first.push_back(static_cast<UINT>(t.size()));
         if (kind == D3DX_FILTER_POINT) {
             UINT s = static_cast<UINT>((d + 0.5) * scale);
             t.push_back({std::min(s, srcSize - 1), 1.0f});
@@ -76,7 +85,8 @@ std::vector<std::vector<Tap>> AxisTaps(UINT srcSize, UINT dstSize, DWORD kind) {
             }
         }
     }
-    return taps;
+    out.first.push_back(static_cast<UINT>(t.size()));
+    return out;
 }
 
 inline std::uint32_t Pack(const float c[4]) {
@@ -108,28 +118,60 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         return dst;
     }
 
-    // Separable: rows first into a float buffer, then columns. Channels in byte order B, G, R, A.
-    auto xt = AxisTaps(src.width, width, kind);
-    auto yt = AxisTaps(src.height, height, kind);
-    std::vector<float> rows(static_cast<size_t>(width) * src.height * 4, 0.0f);
+    // Separable: rows first into a float buffer, then columns; channels in
+    // byte order B, G, R, A. Each sum starts from its first tap's product and
+    // adds the others in tap order, so every value is the one a sum from
+    // zero gives (0 + x is x for the products here, none negative).
+    const AxisTaps xt = MakeAxisTaps(src.width, width, kind);
+    const AxisTaps yt = MakeAxisTaps(src.height, height, kind);
+    const size_t rowFloats = static_cast<size_t>(width) * 4;
+    std::vector<float> rows(rowFloats * src.height);
     for (UINT y = 0; y < src.height; ++y) {
         const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
-        float* out = &rows[static_cast<size_t>(y) * width * 4];
-        for (UINT x = 0; x < width; ++x)
-            for (const Tap& t : xt[x]) {
-                std::uint32_t p = in[t.index];
-                for (int c = 0; c < 4; ++c) out[x * 4 + c] += t.weight * ((p >> (8 * c)) & 0xFF);
+        float* out = &rows[y * rowFloats];
+        for (UINT x = 0; x < width; ++x, out += 4) {
+            UINT k = xt.first[x];
+            const UINT end = xt.first[x + 1];
+            if (k == end) {
+                out[0] = out[1] = out[2] = out[3] = 0.0f;
+                continue;
             }
-    }
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : yt[y]) {
-                const float* in = &rows[(static_cast<size_t>(t.index) * width + x) * 4];
-                for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
+            std::uint32_t p = in[xt.taps[k].index];
+            float w = xt.taps[k].weight;
+            float b = w * (p & 0xFF), g = w * ((p >> 8) & 0xFF), r = w * ((p >> 16) & 0xFF), a = w * (p >> 24);
+            for (++k; k < end; ++k) {
+                p = in[xt.taps[k].index];
+                w = xt.taps[k].weight;
+                b += w * (p & 0xFF);
+                g += w * ((p >> 8) & 0xFF);
+                r += w * ((p >> 16) & 0xFF);
+                a += w * (p >> 24);
             }
-            dst.pixels[static_cast<size_t>(y) * width + x] = Pack(acc);
+            out[0] = b;
+            out[1] = g;
+            out[2] = r;
+            out[3] = a;
         }
+    }
+    std::vector<float> acc(rowFloats);
+    for (UINT y = 0; y < height; ++y) {
+        UINT k = yt.first[y];
+        const UINT end = yt.first[y + 1];
+        if (k == end) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+        } else {
+            const float w0 = yt.taps[k].weight;
+            const float* in0 = &rows[yt.taps[k].index * rowFloats];
+            for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
+            for (++k; k < end; ++k) {
+                const float w = yt.taps[k].weight;
+                const float* in = &rows[yt.taps[k].index * rowFloats];
+                for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
+            }
+        }
+        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+        for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+    }
     return dst;
 }
 
@@ -153,27 +195,67 @@ UINT BytesPerPixel(D3DFORMAT format) {
     }
 }
 
-void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, UINT count, std::uint8_t* out) {
+namespace {
+
+// Writes count pixels as n-byte little-endian values made by f.
+template <UINT n, typename F>
+void EncodeEach(const std::uint32_t* argb, UINT count, std::uint8_t* out, F f) {
     for (UINT i = 0; i < count; ++i) {
-        const std::uint32_t p = argb[i];
-        const std::uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        const std::uint32_t lum = (r * 77 + g * 150 + b * 29 + 128) >> 8;
-        std::uint32_t v = 0;
-        switch (format) {
-        case D3DFMT_A8R8G8B8: v = p; break;
-        case D3DFMT_X8R8G8B8: v = p | 0xFF000000u; break;
-        case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-        case D3DFMT_X1R5G5B5: v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-        case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-        case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-        case D3DFMT_X4R4G4B4: v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-        case D3DFMT_A8L8: v = (a << 8) | lum; break;
-        case D3DFMT_A8: v = a; break;
-        case D3DFMT_L8: v = lum; break;
-        default: return;
-        }
-        const UINT n = BytesPerPixel(format);
+        const std::uint32_t v = f(argb[i]);
         for (UINT k = 0; k < n; ++k) *out++ = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+}
+
+inline std::uint32_t R(std::uint32_t p) { return (p >> 16) & 0xFF; }
+inline std::uint32_t G(std::uint32_t p) { return (p >> 8) & 0xFF; }
+inline std::uint32_t B(std::uint32_t p) { return p & 0xFF; }
+inline std::uint32_t A(std::uint32_t p) { return p >> 24; }
+inline std::uint32_t Lum(std::uint32_t p) { return (R(p) * 77 + G(p) * 150 + B(p) * 29 + 128) >> 8; }
+
+}  // namespace
+
+void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, UINT count, std::uint8_t* out) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p; });
+        break;
+    case D3DFMT_X8R8G8B8:
+        EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p | 0xFF000000u; });
+        break;
+    case D3DFMT_R5G6B5:
+        EncodeEach<2>(argb, count, out,
+                      [](std::uint32_t p) { return ((R(p) >> 3) << 11) | ((G(p) >> 2) << 5) | (B(p) >> 3); });
+        break;
+    case D3DFMT_X1R5G5B5:
+        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+            return 0x8000u | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
+        });
+        break;
+    case D3DFMT_A1R5G5B5:
+        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+            return ((A(p) >> 7) << 15) | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
+        });
+        break;
+    case D3DFMT_A4R4G4B4:
+        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+            return ((A(p) >> 4) << 12) | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4);
+        });
+        break;
+    case D3DFMT_X4R4G4B4:
+        EncodeEach<2>(argb, count, out,
+                      [](std::uint32_t p) { return 0xF000u | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4); });
+        break;
+    case D3DFMT_A8L8:
+        EncodeEach<2>(argb, count, out, [](std::uint32_t p) { return (A(p) << 8) | Lum(p); });
+        break;
+    case D3DFMT_A8:
+        EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return A(p); });
+        break;
+    case D3DFMT_L8:
+        EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return Lum(p); });
+        break;
+    default:
+        return;
     }
 }
 

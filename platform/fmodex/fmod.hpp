@@ -81,6 +81,9 @@ class System {
   // (unit length, perpendicular). A null pointer leaves that value as it is.
   FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                       const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+  // The four values as they stand; a null pointer skips that value.
+  FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                      FMOD_VECTOR* up);
 
  protected:
   System() = default;
@@ -122,6 +125,9 @@ class Channel {
   // FMOD_ERR_NEEDS3D for a 2D channel, FMOD_ERR_INVALID_PARAM for a value that
   // is not finite.
   FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+  // The two values as they stand (a new play's: the origin, at rest); a null
+  // pointer skips that value. FMOD_ERR_NEEDS3D for a 2D channel.
+  FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
   // *isplaying := whether the play goes on (also while paused). An ended play
   // gives false and FMOD_ERR_INVALID_HANDLE.
   FMOD_RESULT isPlaying(bool* isplaying);

@@ -116,6 +116,24 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
   return alGetError() == AL_NO_ERROR ? FMOD_OK : FMOD_ERR_INTERNAL;
 }
 
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel) {
+  std::lock_guard<std::mutex> hold(Lock());
+  SystemImpl* s = nullptr;
+  ChannelState* ch = fmodex::ResolveHandle(this, &s);
+  if (!ch) return FMOD_ERR_INVALID_HANDLE;
+  if (!ch->sound->is3D) return FMOD_ERR_NEEDS3D;
+  float v[3];
+  if (pos) {
+    alGetSourcefv(ch->source, AL_POSITION, v);
+    *pos = fmodex::FromAl(*s, v);
+  }
+  if (vel) {
+    alGetSourcefv(ch->source, AL_VELOCITY, v);
+    *vel = fmodex::FromAl(*s, v);
+  }
+  return alGetError() == AL_NO_ERROR ? FMOD_OK : FMOD_ERR_INTERNAL;
+}
+
 FMOD_RESULT Channel::isPlaying(bool* isplaying) {
   if (!isplaying) return FMOD_ERR_INVALID_PARAM;
   std::lock_guard<std::mutex> hold(Lock());

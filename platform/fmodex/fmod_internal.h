@@ -165,6 +165,11 @@ inline void ToAl(const SystemImpl& s, const FMOD_VECTOR& v, float out[3]) {
   out[2] = s.rightHanded ? v.z : -v.z;
 }
 
+// And back.
+inline FMOD_VECTOR FromAl(const SystemImpl& s, const float v[3]) {
+  return FMOD_VECTOR{v[0], v[1], s.rightHanded ? v[2] : -v[2]};
+}
+
 bool Finite(const FMOD_VECTOR& v);
 
 // The initialised system that holds sound, or null (under the lock).

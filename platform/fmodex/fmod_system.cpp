@@ -310,6 +310,28 @@ FMOD_RESULT System::update() {
   return FMOD_OK;
 }
 
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                            FMOD_VECTOR* up) {
+  SystemImpl* s = fmodex::Impl(this);
+  std::lock_guard<std::mutex> hold(Lock());
+  if (!s->initialised) return FMOD_ERR_UNINITIALIZED;
+  if (listener != 0) return FMOD_ERR_INVALID_PARAM;
+  s->MakeCurrent();
+  float a[3], orientation[6];
+  if (pos) {
+    alGetListenerfv(AL_POSITION, a);
+    *pos = fmodex::FromAl(*s, a);
+  }
+  if (vel) {
+    alGetListenerfv(AL_VELOCITY, a);
+    *vel = fmodex::FromAl(*s, a);
+  }
+  alGetListenerfv(AL_ORIENTATION, orientation);
+  if (forward) *forward = fmodex::FromAl(*s, orientation);
+  if (up) *up = fmodex::FromAl(*s, orientation + 3);
+  return alGetError() == AL_NO_ERROR ? FMOD_OK : FMOD_ERR_INTERNAL;
+}
+
 FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                             const FMOD_VECTOR* forward, const FMOD_VECTOR* up) {
   SystemImpl* s = fmodex::Impl(this);

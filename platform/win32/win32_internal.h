@@ -50,6 +50,15 @@ struct State {
         void* user;
     };
     std::vector<Observer> observers;
+    // SDL windows kept past DestroyWindow for a holder (Win32_RetainSDLWindow).
+    struct Retained {
+        Uint32 id = 0;            // SDL's window id
+        std::uintptr_t mark = 0;  // also kept as the SDL window's data: see retainedAlive
+        int holders = 0;
+        bool closed = false;  // its window handle is destroyed
+    };
+    std::map<SDL_Window*, Retained> retained;
+    std::uintptr_t nextMark = 1;
     int nextObserverId = 1;
     int cursorCounter = 0;  // ShowCursor's display counter
 };
@@ -68,6 +77,10 @@ bool pumpEvents();
 // Translates one SDL event into queued messages.
 void translateEvent(const SDL_Event& event);
 void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Destroys the SDL window of a window handle that is going away, or, while a
+// holder keeps it, hides it and leaves it to the last holder.
+void closeSDLWindow(SDL_Window* sdl);
 
 // Sends WM_ACTIVATE to the window when it is not the active one already.
 void activate(Window& window);

@@ -23,6 +23,24 @@ HWND Win32_GetWindowFromSDL(SDL_Window* window);
 // layer (ShowWindow, WM_ACTIVATE) counts as focused.
 bool Win32_WindowHasFocus(HWND window);
 
+// Keeps the SDL window behind a window handle alive past DestroyWindow: the
+// handle goes as usual (IsWindow is false, no message reaches it, the lookups
+// above give null), while the SDL window is only hidden, and is destroyed when
+// its last holder lets it go. A GL context made on it stays usable so long, and
+// SDL keeps its GL library loaded so long (SDL unloads it with the last GL
+// window it destroys). The Direct3D stand-in holds the window of each device's
+// context for as long as that context lives, so the GL objects released after
+// the window closed (the game's shut-down runs after WM_DESTROY) are released
+// on a live context. Null, and nothing kept, for a handle that is not a window.
+SDL_Window* Win32_RetainSDLWindow(HWND window);
+// Lets go of a window kept by Win32_RetainSDLWindow; destroys the SDL window
+// when its handle was destroyed and no holder is left (unless SDL's video has
+// already ended, which destroyed it).
+void Win32_ReleaseSDLWindow(SDL_Window* window);
+// True while the window is kept and SDL still has it (SDL destroys every
+// window when its video subsystem ends, kept or not).
+bool Win32_RetainedWindowAlive(SDL_Window* window);
+
 // The window the layer last activated (WM_ACTIVATE with WA_ACTIVE), else null.
 HWND Win32_GetActiveWindow();
 
@@ -41,8 +59,9 @@ void Win32_PumpEvents();
 // Number of queued window messages (for tests).
 std::size_t Win32_QueuedMessageCount();
 
-// Destroys every window still open (without messages), clears the queue and
-// the classes and shuts SDL's video down. Called by main() after WinMain.
+// Destroys every window still open (without messages; a window that a holder
+// keeps is hidden and left to it), clears the queue and the classes and lets
+// go of SDL's video. Called by main() after WinMain.
 void Win32_Shutdown();
 
 // Where LoadLibraryA looks for "X.dll": X.so in the working directory, then in

@@ -12,7 +12,16 @@ namespace win32 {
 
 namespace {
 constexpr const char* kStateHint = "BRAKKA_WIN32_STATE";
+constexpr const char* kRetainedData = "brakka.win32.retained";
+
+// True while SDL still has the kept window: SDL destroys every window when its
+// video ends, and a window made after a restart may have the same id and
+// address, but not the mark.
+bool retainedAlive(SDL_Window* sdl, const State::Retained& r) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetWindowFromID(r.id) != sdl) return false;
+    return reinterpret_cast<std::uintptr_t>(SDL_GetWindowData(sdl, kRetainedData)) == r.mark;
 }
+}  // namespace
 
 State& state() {
     static State own;
@@ -53,12 +62,39 @@ Window* find(HWND handle) {
 bool startVideo() {
     State& s = state();
     if (s.videoStarted) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+        std::fprintf(stderr, "No window can be shown: SDL's video driver %s%s%s could not start: %s\n",
+                     driverAsked ? "\"" : "", driverAsked ? asked : "(none of its drivers)", driverAsked ? "\"" : "",
+                     SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back on a driver that shows nothing: a
+    // window there is only for those who ask for it (the tests do).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr,
+                     "No window can be shown: no display was found (DISPLAY and WAYLAND_DISPLAY are not usable), "
+                     "and SDL's video driver \"%s\" shows nothing. Set SDL_VIDEODRIVER=%s to run without a "
+                     "display.\n",
+                     driver, driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     s.videoStarted = true;
     return true;
+}
+
+void closeSDLWindow(SDL_Window* sdl) {
+    State& s = state();
+    auto it = s.retained.find(sdl);
+    if (it == s.retained.end()) {
+        SDL_DestroyWindow(sdl);
+        return;
+    }
+    it->second.closed = true;
+    SDL_HideWindow(sdl);
 }
 
 void activate(Window& window) {
@@ -162,8 +198,9 @@ BOOL WINAPI DestroyWindow(HWND handle) {
         it = (it->hwnd == handle) ? s.queue.erase(it) : it + 1;
     window = find(handle);
     if (window) {
-        SDL_DestroyWindow(window->sdl);
+        SDL_Window* sdl = window->sdl;
         s.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+        closeSDLWindow(sdl);
     }
     return TRUE;
 }
@@ -258,9 +295,43 @@ bool Win32_WindowHasFocus(HWND handle) {
 
 HWND Win32_GetActiveWindow() { return state().activeWindow; }
 
+SDL_Window* Win32_RetainSDLWindow(HWND handle) {
+    Window* window = find(handle);
+    if (!window || window->destroying) return nullptr;
+    State& s = state();
+    State::Retained& r = s.retained[window->sdl];
+    if (r.holders == 0) {
+        r.id = SDL_GetWindowID(window->sdl);
+        r.mark = s.nextMark++;
+        SDL_SetWindowData(window->sdl, kRetainedData, reinterpret_cast<void*>(r.mark));
+    }
+    ++r.holders;
+    return window->sdl;
+}
+
+bool Win32_RetainedWindowAlive(SDL_Window* sdl) {
+    State& s = state();
+    auto it = s.retained.find(sdl);
+    return it != s.retained.end() && retainedAlive(sdl, it->second);
+}
+
+void Win32_ReleaseSDLWindow(SDL_Window* sdl) {
+    State& s = state();
+    auto it = s.retained.find(sdl);
+    if (it == s.retained.end()) return;
+    if (--it->second.holders > 0) return;
+    const State::Retained r = it->second;
+    s.retained.erase(it);
+    if (!retainedAlive(sdl, r)) return;  // SDL's video ended, and destroyed it
+    if (r.closed)
+        SDL_DestroyWindow(sdl);
+    else
+        SDL_SetWindowData(sdl, kRetainedData, nullptr);
+}
+
 void Win32_Shutdown() {
     State& s = state();
-    for (auto& entry : s.windows) SDL_DestroyWindow(entry.second->sdl);
+    for (auto& entry : s.windows) closeSDLWindow(entry.second->sdl);
     s.windows.clear();
     s.queue.clear();
     s.classes.clear();

@@ -6,6 +6,7 @@
 #include "EntityD3D.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 using namespace scene;
@@ -20,6 +21,7 @@ EntityD3D::EntityD3D(RendererD3D* maker) : renderer(maker), maker(maker) {
 }
 
 EntityD3D::~EntityD3D() {
+  ReleaseDrawnGroups();
   for (Group& g : groups)
     if (g.texture) g.texture->Release();
   if (body) NewtonDestroyBody(NewtonBodyGetWorld(body), body);
@@ -132,9 +134,13 @@ bool EntityD3D::BeginDraw(IDirect3DDevice9** device) {
   return SUCCEEDED((*device)->SetTransform(D3DTS_WORLD, &transform));
 }
 
-bool EntityD3D::DrawGroup(IDirect3DDevice9* device, const Group& g) {
-  if (FAILED(device->SetMaterial(&g.material))) return false;
-  if (g.texture && FAILED(device->SetTexture(0, g.texture))) return false;
+void EntityD3D::ReleaseDrawnGroups() {
+  for (DrawnGroup& d : drawnGroups)
+    if (d.buffer) d.buffer->Release();
+  drawnGroups.clear();
+}
+
+bool EntityD3D::BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnGroup& drawn) {
   const int vertexCount = static_cast<int>(workingVertices.size());
   const int pairs = static_cast<int>(texCoordTable.size() / 2);
   std::vector<SceneVertex> corners;
@@ -160,25 +166,72 @@ bool EntityD3D::DrawGroup(IDirect3DDevice9* device, const Group& g) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return DrawSceneTriangles(device, corners.data(), static_cast<int>(corners.size() / 3));
+  const int triangles = static_cast<int>(corners.size() / 3);
+  if (triangles == 0) {
+    // Nothing to draw until the geometry changes: the draw fails, as a
+    // request for an empty buffer would.
+    drawn.triangleCount = 0;
+    drawn.version = geometryVersion;
+    drawn.built = true;
+    return false;
+  }
+  const UINT bytes = static_cast<UINT>(triangles) * 3 * kSceneStride;
+  if (drawn.buffer && (drawn.device != device || drawn.bytes != bytes)) {
+    drawn.buffer->Release();
+    drawn.buffer = nullptr;
+  }
+  if (!drawn.buffer) {
+    // Managed: a buffer kept between frames must not stand in the way of a
+    // device reset.
+    IDirect3DVertexBuffer9* vb = nullptr;
+    if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kSceneFvf, D3DPOOL_MANAGED, &vb, nullptr)) || !vb)
+      return false;
+    drawn.buffer = vb;
+    drawn.device = device;
+    drawn.bytes = bytes;
+  }
+  void* data = nullptr;
+  if (FAILED(drawn.buffer->Lock(0, 0, &data, 0)) || !data) return false;
+  std::memcpy(data, corners.data(), bytes);
+  if (FAILED(drawn.buffer->Unlock())) return false;
+  drawn.triangleCount = triangles;
+  drawn.version = geometryVersion;
+  drawn.built = true;
+  return true;
+}
+
+bool EntityD3D::DrawGroup(IDirect3DDevice9* device, size_t groupIndex) {
+  const Group& g = groups[groupIndex];
+  if (FAILED(device->SetMaterial(&g.material))) return false;
+  if (g.texture && FAILED(device->SetTexture(0, g.texture))) return false;
+  try {
+    if (drawnGroups.size() < groups.size()) drawnGroups.resize(groups.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  DrawnGroup& drawn = drawnGroups[groupIndex];
+  const bool current = drawn.built && drawn.version == geometryVersion && (!drawn.buffer || drawn.device == device);
+  if (!current && !BuildDrawnGroup(device, g, drawn)) return false;
+  if (drawn.triangleCount <= 0 || !drawn.buffer) return false;
+  return DrawSceneBuffer(device, drawn.buffer, drawn.triangleCount);
 }
 
 bool EntityD3D::Draw() {
   IDirect3DDevice9* device = nullptr;
   if (!BeginDraw(&device)) return false;
-  for (const Group& g : groups)
-    if (!DrawGroup(device, g)) return false;
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (!DrawGroup(device, i)) return false;
   return true;
 }
 
 bool EntityD3D::DrawWithTransparency() {
   IDirect3DDevice9* device = nullptr;
   if (!BeginDraw(&device)) return false;
-  for (const Group& g : groups)
-    if (g.name != "trans" && !DrawGroup(device, g)) return false;
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (groups[i].name != "trans" && !DrawGroup(device, i)) return false;
   renderer->SetBlendMode(true, 0);
-  for (const Group& g : groups) {
-    if (g.name == "trans" && !DrawGroup(device, g)) {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].name == "trans" && !DrawGroup(device, i)) {
       // The blending this pass switched on does not outlive it.
       renderer->SetBlending(false);
       return false;
@@ -231,6 +284,7 @@ void EntityD3D::SetTexCoords(int count, const float* uvPairs) {
   try {
     std::vector<float> table(uvPairs, uvPairs + static_cast<size_t>(count) * 2);
     texCoordTable.swap(table);
+    GeometryChanged();
   } catch (const std::bad_alloc&) {
   }
 }

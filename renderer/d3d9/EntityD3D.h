@@ -102,7 +102,14 @@ class EntityD3D : public Entity {
   // Room in the shadow buffers for every triangle of the groups.
   void SizeShadowBuffers();
   // Makes the working vertices a copy of the base vertices.
-  void ResetWorkingVertices() { workingVertices = baseVertices; }
+  void ResetWorkingVertices() {
+    workingVertices = baseVertices;
+    GeometryChanged();
+  }
+  // To be called after every change of the working vertices, of a group's
+  // triangles or texture-coordinate indices, or of the texture-coordinate
+  // table: the groups' drawn corners are built again at the next draw.
+  void GeometryChanged() { ++geometryVersion; }
   // The body matrix the drawing uses, with the scale: scaleMatrix x body.
   D3DXMATRIX WorldMatrix();
 
@@ -150,9 +157,26 @@ class EntityD3D : public Entity {
   // The body was built by Scale from ScaleFactors (a later Scale with the
   // same factors keeps it).
   bool bodyFromScale = false;
+  // The corners each group is drawn from (three per drawable triangle, with
+  // the table's texture coordinates), kept in a vertex buffer of the group's
+  // own while the geometry is unchanged; parallel to groups.
+  struct DrawnGroup {
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    IDirect3DDevice9* device = nullptr;  // the device the buffer was made on
+    UINT bytes = 0;                      // the buffer's size
+    int triangleCount = 0;
+    unsigned version = 0;
+    bool built = false;
+  };
+  std::vector<DrawnGroup> drawnGroups;
+  unsigned geometryVersion = 0;
 
  private:
-  bool DrawGroup(IDirect3DDevice9* device, const Group& g);
+  bool DrawGroup(IDirect3DDevice9* device, size_t groupIndex);
+  // Builds the group's corners into its vertex buffer; false when the group
+  // has no drawable triangle or a device call fails.
+  bool BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnGroup& drawn);
+  void ReleaseDrawnGroups();
   bool BeginDraw(IDirect3DDevice9** device);
   void ToggleShadowEdge(int a, int b);
 };

@@ -212,6 +212,7 @@ bool EntityD3D::AdvanceAnimation(float dt) {
     w.u = b[v].u;
     w.v = b[v].v;
   }
+  GeometryChanged();
   return true;
 }
 

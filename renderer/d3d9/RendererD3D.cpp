@@ -70,8 +70,9 @@ int RendererD3D::InitializeDevice(const char* title, int width, int height, uint
     direct3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!direct3d) return -2;
     stencilWanted = stencil;
+    // A run folder where the log cannot be written leaves the renderer
+    // running without its log.
     logFile = std::fopen("log_QuorvelRender.txt", "w");
-    if (!logFile) return -1;
 
     D3DPRESENT_PARAMETERS pp = {};
     pp.BackBufferWidth = (UINT)width;
@@ -109,10 +110,11 @@ int RendererD3D::InitializeDevice(const char* title, int width, int height, uint
     pp.MultiSampleType = D3DMULTISAMPLE_NONE;
     pp.MultiSampleQuality = 0;
     if (multisampling) {
-        int start = -1;
+        // A request that is none of the types (odd, negative or above 8) asks
+        // for no multisampling, as a bad size gets its default.
+        int start = 4;
         for (int i = 0; i < 5; ++i)
             if (kMultisampleLadder[i] == multisample) start = i;
-        if (start < 0) return 0;  // odd, negative or above 8
         bool found = false;
         for (int i = start; i < 5 && !found; ++i) {
             D3DMULTISAMPLE_TYPE type = (D3DMULTISAMPLE_TYPE)kMultisampleLadder[i];

@@ -3,6 +3,7 @@
 // the scene side shares.
 #include "SceneD3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,27 +49,66 @@ void ViewTransformsOf(RendererD3D* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projec
 
 // ---- shared helpers -----------------------------------------------------------------
 
-bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, int triangleCount) {
-  if (!device || triangleCount <= 0) return false;
-  const UINT bytes = static_cast<UINT>(triangleCount) * 3 * kSceneStride;
-  IDirect3DVertexBuffer9* vb = nullptr;
-  if (FAILED(device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kSceneFvf, D3DPOOL_DEFAULT, &vb, nullptr)) || !vb)
-    return false;
-  void* data = nullptr;
-  if (FAILED(vb->Lock(0, 0, &data, 0)) || !data) {
-    vb->Release();
-    return false;
-  }
-  std::memcpy(data, vertices, bytes);
+bool DrawSceneBuffer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, int triangleCount) {
+  if (!device || !buffer || triangleCount <= 0) return false;
   // The vertex format is set with every draw: a sprite pass between two
   // entity draws leaves the drawer's format behind.
-  bool ok = SUCCEEDED(vb->Unlock()) && SUCCEEDED(device->SetFVF(kSceneFvf)) &&
-            SUCCEEDED(device->SetStreamSource(0, vb, 0, kSceneStride)) &&
+  bool ok = SUCCEEDED(device->SetFVF(kSceneFvf)) && SUCCEEDED(device->SetStreamSource(0, buffer, 0, kSceneStride)) &&
             SUCCEEDED(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(triangleCount)));
   // The stream keeps its own reference until it is replaced.
   device->SetStreamSource(0, nullptr, 0, 0);
-  vb->Release();
   return ok;
+}
+
+namespace {
+
+// The buffer the triangles drawn from memory are copied into: one, kept and
+// grown, for the device last drawn on, instead of one made for every draw.
+struct ScratchBuffer {
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  UINT bytes = 0;
+};
+
+ScratchBuffer& Scratch() {
+  static ScratchBuffer scratch;
+  return scratch;
+}
+
+}  // namespace
+
+bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, int triangleCount) {
+  if (!device || triangleCount <= 0) return false;
+  const UINT bytes = static_cast<UINT>(triangleCount) * 3 * kSceneStride;
+  ScratchBuffer& s = Scratch();
+  if (s.buffer && (s.device != device || s.bytes < bytes)) {
+    s.buffer->Release();
+    s.buffer = nullptr;
+  }
+  if (!s.buffer) {
+    // Managed: a buffer kept between frames must not stand in the way of a
+    // device reset. Grown by half again, so that slowly growing draws do
+    // not make a buffer each.
+    const UINT room = bytes + std::min<UINT>(bytes / 2, 0x7fffffffu - bytes);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    if (FAILED(device->CreateVertexBuffer(room, D3DUSAGE_WRITEONLY, kSceneFvf, D3DPOOL_MANAGED, &vb, nullptr)) || !vb)
+      return false;
+    s.buffer = vb;
+    s.device = device;
+    s.bytes = room;
+  }
+  void* data = nullptr;
+  if (FAILED(s.buffer->Lock(0, bytes, &data, 0)) || !data) return false;
+  std::memcpy(data, vertices, bytes);
+  if (FAILED(s.buffer->Unlock())) return false;
+  return DrawSceneBuffer(device, s.buffer, triangleCount);
+}
+
+void ReleaseSceneScratch(IDirect3DDevice9* device) {
+  ScratchBuffer& s = Scratch();
+  if (!s.buffer || (device && s.device != device)) return;
+  s.buffer->Release();
+  s = ScratchBuffer();
 }
 
 void CopyName(char* out, const char* name) {
@@ -116,6 +156,8 @@ SceneD3D::SceneD3D(RendererD3D* maker) : renderer(maker), maker(maker) {
 }
 
 SceneD3D::~SceneD3D() {
+  // The scene goes before its renderer's device: the kept buffer with it.
+  ReleaseSceneScratch(nullptr);
   if (world) NewtonDestroy(world);
   world = nullptr;
   // The light records die with the scene that holds them; the device's

@@ -1,5 +1,6 @@
 // SceneD3D: contact watching by id and the three contact callbacks.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "EntityD3D.h"
@@ -92,6 +93,71 @@ void TakePoint(Watch* w, const NewtonMaterial* material, const NewtonContact* co
   }
 }
 
+int IndexOf(const Entity* e) { return static_cast<const EntityD3D*>(e)->index; }
+
+uint64_t PairKey(int i0, int i1) {
+  const uint32_t lo = static_cast<uint32_t>(std::min(i0, i1));
+  const uint32_t hi = static_cast<uint32_t>(std::max(i0, i1));
+  return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+bool KeyLess(const ContactPairEntry& x, const ContactPairEntry& y) { return x.key < y.key; }
+
+// Rebuilds the lookup of pair watches by entity indices; false when memory
+// runs out (the callback then walks the lists).
+bool BuildPairIndex(ContactWatchTables& t) {
+  try {
+    t.pairIndex.clear();
+    t.pairIndexWaiting.clear();
+    for (int id : t.pairIds) {
+      for (ContactWatch* w = t.pairLists[id]; w; w = w->next) {
+        const int a = IndexOf(w->a), b = IndexOf(w->b);
+        const ContactPairEntry entry{PairKey(a, b), w, id};
+        t.pairIndex.push_back(entry);
+        if (a < 0 || b < 0) t.pairIndexWaiting.push_back(entry);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    t.pairIndex.clear();
+    t.pairIndexWaiting.clear();
+    return false;
+  }
+  // Stable: the entries of one key keep the order of the lists.
+  std::stable_sort(t.pairIndex.begin(), t.pairIndex.end(), KeyLess);
+  t.pairIndexStale = false;
+  return true;
+}
+
+// The lookup is current: built since the last change of the lists, and no
+// waiting entity has entered the table since.
+bool PairIndexReady(ContactWatchTables& t) {
+  if (!t.pairIndexStale) {
+    for (const ContactPairEntry& e : t.pairIndexWaiting) {
+      if (PairKey(IndexOf(e.watch->a), IndexOf(e.watch->b)) != e.key) {
+        t.pairIndexStale = true;
+        break;
+      }
+    }
+  }
+  return !t.pairIndexStale || BuildPairIndex(t);
+}
+
+// A pair watch of id matched by the touching pair: latched, made current,
+// and its record given the watch's indices.
+void MatchPairWatch(ContactWatchTables& t, ContactCurrentState& cur, ContactWatch* w, int id, int a, int b) {
+  w->normalSpeed = 0;
+  w->tangentSpeed = 0;
+  t.pairFlags[id] = 1;
+  cur.pairWatch = w;
+  cur.pairId = id;
+  if (ContactRecord* r = RecordOf(&t.pairRecords[id])) {
+    r->indexA = a;
+    r->indexB = b;
+  }
+}
+
+bool SamePair(int a, int b, int i0, int i1) { return (a == i0 && b == i1) || (a == i1 && b == i0); }
+
 }  // namespace
 
 void ClearContactTables() {
@@ -102,6 +168,9 @@ void ClearContactTables() {
   }
   t.pairIds.clear();
   t.levelIds.clear();
+  t.pairIndex.clear();
+  t.pairIndexWaiting.clear();
+  t.pairIndexStale = true;
   CurrentContact() = ContactCurrentState();
 }
 
@@ -109,6 +178,7 @@ void ForgetWatchesOf(const Entity* entity) {
   if (!entity) return;
   ContactWatchTables& t = Contacts();
   ContactCurrentState& cur = CurrentContact();
+  t.pairIndexStale = true;
   for (int id : std::vector<int>(t.pairIds)) {
     for (ContactWatch** at = &t.pairLists[id]; *at;) {
       ContactWatch* w = *at;
@@ -172,18 +242,19 @@ int ContactBeginCallback(const NewtonMaterial*, const NewtonBody* body0, const N
   }
   ContactWatchTables& t = Contacts();
   const int i0 = e0->index, i1 = e1->index;
-  for (int id : t.pairIds) {
-    for (ContactWatch* w = t.pairLists[id]; w; w = w->next) {
-      const int a = static_cast<EntityD3D*>(w->a)->index, b = static_cast<EntityD3D*>(w->b)->index;
-      if (!((a == i0 && b == i1) || (a == i1 && b == i0))) continue;
-      w->normalSpeed = 0;
-      w->tangentSpeed = 0;
-      t.pairFlags[id] = 1;
-      cur.pairWatch = w;
-      cur.pairId = id;
-      if (ContactRecord* r = RecordOf(&t.pairRecords[id])) {
-        r->indexA = a;
-        r->indexB = b;
+  if (PairIndexReady(t)) {
+    // Only the watches of this pair, in the order of the lists.
+    const ContactPairEntry probe{PairKey(i0, i1), nullptr, 0};
+    const auto range = std::equal_range(t.pairIndex.begin(), t.pairIndex.end(), probe, KeyLess);
+    for (auto it = range.first; it != range.second; ++it) {
+      const int a = IndexOf(it->watch->a), b = IndexOf(it->watch->b);
+      if (SamePair(a, b, i0, i1)) MatchPairWatch(t, cur, it->watch, it->id, a, b);
+    }
+  } else {
+    for (int id : t.pairIds) {
+      for (ContactWatch* w = t.pairLists[id]; w; w = w->next) {
+        const int a = IndexOf(w->a), b = IndexOf(w->b);
+        if (SamePair(a, b, i0, i1)) MatchPairWatch(t, cur, w, id, a, b);
       }
     }
   }
@@ -248,6 +319,7 @@ bool SceneD3D::WatchContact(Entity* a, Entity* b, int id) {
   w->a = a;
   w->b = b;
   ContactWatchTables& t = Contacts();
+  t.pairIndexStale = true;
   ContactWatch** tail = &t.pairLists[id];
   while (*tail) tail = &(*tail)->next;
   *tail = w;
@@ -267,6 +339,7 @@ void SceneD3D::ClearContactWatches() {
     ResetContact(id);
   }
   Contacts().pairIds.clear();
+  Contacts().pairIndexStale = true;
   CurrentContact().pairWatch = nullptr;
 }
 

@@ -290,6 +290,7 @@ bool SceneD3D::AddTriangles(Entity* mesh, const char* group, int triangleCount, 
       }
       e->groups.push_back(std::move(fresh));
     }
+    e->GeometryChanged();
     // Triangles added after the body was made still get shadow-volume room.
     if (e->finished) e->SizeShadowBuffers();
   } catch (const std::bad_alloc&) {

@@ -40,10 +40,16 @@ bool StencilWantedOf(RendererD3D* r);
 void BackBufferSizeOf(RendererD3D* r, int* width, int* height);
 void ViewTransformsOf(RendererD3D* r, D3DVIEWPORT9* viewport, D3DXMATRIX* projection, D3DXMATRIX* view);
 
-// Copies the triangles into a new write-only vertex buffer, draws them as a
-// triangle list and releases the buffer; false at the first failing call
-// (no triangles: the buffer request fails).
+// Copies the triangles into a write-only vertex buffer kept for the device
+// and draws them as a triangle list; false at the first failing call (no
+// triangles: false, nothing called).
 bool DrawSceneTriangles(IDirect3DDevice9* device, const SceneVertex* vertices, int triangleCount);
+// Draws triangleCount triangles of scene vertices from the buffer as a
+// triangle list, and unsets the stream again.
+bool DrawSceneBuffer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer, int triangleCount);
+// Releases the buffer DrawSceneTriangles keeps, when it was made on device
+// (any device: null).
+void ReleaseSceneScratch(IDirect3DDevice9* device);
 
 // A string that fits a 256-byte group name buffer.
 void CopyName(char* out, const char* name);
@@ -78,6 +84,14 @@ struct LevelContactWatch {
   LevelContactWatch* next = nullptr;
 };
 
+// One pair watch in the lookup by entity indices: key is the lower index in
+// the high 32 bits and the higher one in the low 32 bits.
+struct ContactPairEntry {
+  uint64_t key;
+  ContactWatch* watch;
+  int id;
+};
+
 struct ContactWatchTables {
   ContactWatch* pairLists[kContactIdCount];
   LevelContactWatch* levelLists[kContactIdCount];
@@ -88,6 +102,16 @@ struct ContactWatchTables {
   // Ids whose lists hold a watch, ascending: the callbacks walk only these.
   std::vector<int> pairIds;
   std::vector<int> levelIds;
+  // The pair watches by the table indices of their two entities, so that the
+  // begin callback visits only the watches of the touching pair: sorted by
+  // key, and within a key in the order of the lists (ascending id, then list
+  // order). Rebuilt at the next begin after a watch was added or dropped.
+  std::vector<ContactPairEntry> pairIndex;
+  // The entries whose entities were not yet in the entity table (index -1)
+  // when the index was built: an entity gets its index only on entering the
+  // table, and the index is rebuilt once one of these has.
+  std::vector<ContactPairEntry> pairIndexWaiting;
+  bool pairIndexStale = true;
 };
 
 // The hand-over between the callbacks of one touching pair.

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "FifoProbe.h"
 #include "ModelFixtures.h"
 #include "game/assets/Md2Model.h"
 #include "game/assets/Model3ds.h"
-#include "support/FifoProbe.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "game/config/LevelParams.h"
-#include "tests/support/ChildProcess.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ModelFixtures.h"
+#include "tests/game/assets/ModelFixtures.h"
 
 // A string as the level file stores it: uint32 byte count, then the bytes.
 inline Bytes LevelString(const std::string& s, bool withZero = true) {

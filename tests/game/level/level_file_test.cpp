@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FifoProbe.h"
 #include "LevelFixtures.h"
 #include "RecordingScene.h"
 #include "game/assets/Md2Model.h"
@@ -15,9 +16,9 @@
 #include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/Creatures.h"
 #include "game/play/PlayState.h"
 #include "platform/crt/crt_rand.h"
-#include "support/FifoProbe.h"
 
 namespace {
 
@@ -147,6 +148,39 @@ TEST_F(LevelFileTest, GroupsObjectsPointsAndStartLandWhereTheFileSays) {
     EXPECT_FLOAT_EQ(body->Position.x, -1.0f);
     EXPECT_FLOAT_EQ(body->Position.z, -3.0f);
     EXPECT_FLOAT_EQ(Rec(w.creatureGroups[1]->objects[0]->body)->mass[0], 2.0f);
+}
+
+// Creatures of the four kinds with a behaviour: the file's scale x builds the
+// model (its body's radii scaled, nothing left on the object's own scale), the
+// rotation's y is the heading the behaviour and the object turn to, the body
+// stands at the file's position; every creature's mesh is frozen.
+TEST_F(LevelFileTest, BehaviourCreaturesBuildAtTheirScaleAndFaceTheirHeading) {
+    const uint32_t kinds[] = {CreatureKind::GrimVorlak, CreatureKind::BlueBot, CreatureKind::RedBot,
+                              CreatureKind::Spider};
+    for (uint32_t kind : kinds) {
+        SCOPED_TRACE(kind);
+        LevelSpec s = Minimal();
+        // A group without behaviour first: the model at build scale 1.
+        s.creatures = {{"Textures/ref.jpg", {1, 1, 1}, 0, 7, {{creature_, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}}},
+                       {"Textures/c.jpg", {1, 1, 1}, 0, kind, {{creature_, {2, 3, 4}, {0.5f, 1.5f, 2.5f}, {-1, -2, -3}}}}};
+        ASSERT_TRUE(Load(MakeLevel(s))) << LevelFileError();
+        const WorldObject& ref = *CurrentWorld->creatureGroups[0]->objects[0];
+        const WorldObject& cr = *CurrentWorld->creatureGroups[1]->objects[0];
+        ASSERT_NE(cr.ai, nullptr);
+        EXPECT_FLOAT_EQ(cr.modelScale, 2.0f);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(Rec(cr.body)->radii[i], 2 * Rec(ref.body)->radii[i]) << i;
+        EXPECT_FLOAT_EQ(cr.scale.x, 1.0f);
+        EXPECT_FLOAT_EQ(cr.scale.y, 1.0f);
+        EXPECT_FLOAT_EQ(cr.scale.z, 1.0f);
+        EXPECT_FLOAT_EQ(cr.rotation.x, 0.0f);
+        EXPECT_FLOAT_EQ(cr.rotation.y, 1.5f);
+        EXPECT_FLOAT_EQ(cr.rotation.z, 0.0f);
+        EXPECT_FLOAT_EQ(static_cast<const CreatureRecord*>(cr.ai)->heading, 1.5f);
+        EXPECT_FLOAT_EQ(cr.position.x, -1.0f);
+        EXPECT_FLOAT_EQ(Rec(cr.body)->Position.z, -3.0f);
+        EXPECT_TRUE(Rec(cr.mesh)->frozen);
+        FreeLevelObjects();
+    }
 }
 
 TEST_F(LevelFileTest, TextureNamesGiveGroupsTheirKinds) {

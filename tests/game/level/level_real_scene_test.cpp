@@ -8,24 +8,23 @@
 #include <filesystem>
 #include <string>
 
-#include "LevelFixtures.h"
 #include "EntityD3D.h"
+#include "FifoProbe.h"
+#include "LevelFixtures.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "game/assets/LevelMeshBuilder.h"
 #include "game/assets/Md2Model.h"
 #include "game/assets/ObjectMeshBuilder.h"
 #include "game/level/LevelFile.h"
 #include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
-#include "support/FifoProbe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "BrakkaLevelSceneTest";
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 // A 2 x 2 BMP image, 24 bits.
 Bytes SmallBmp() {
@@ -43,22 +42,13 @@ protected:
         fs::create_directories(*suiteDir_);
         oldDir_ = new fs::path(fs::current_path());
         fs::current_path(*suiteDir_);  // the renderer writes its log file here
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = kTitle;
-        RegisterClassExA(&wc);
-        hwnd_ = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr,
-                                nullptr, nullptr, nullptr);
-        renderer_ = new RendererD3D(nullptr);
-        ready_ = hwnd_ && renderer_->Initialize(kTitle, 320, 240, 0x40, true, true, 0, 0) == 1 &&
-                 renderer_->CreateDrawer() == 1;
+        stage_ = new testsupport::RendererWindow(kTitle, 320, 240);
+        renderer_ = &stage_->renderer;
+        ready_ = stage_->Ready() && renderer_->CreateDrawer() == 1;
     }
     static void TearDownTestSuite() {
         renderer_->DestroyDrawer();
-        renderer_->Shutdown();
-        delete renderer_;
-        if (hwnd_) DestroyWindow(hwnd_);
+        delete stage_;
         std::error_code ec;
         fs::current_path(*oldDir_, ec);
         fs::remove_all(*suiteDir_, ec);
@@ -104,7 +94,7 @@ protected:
 
     static fs::path* suiteDir_;
     static fs::path* oldDir_;
-    static HWND hwnd_;
+    static testsupport::RendererWindow* stage_;
     static RendererD3D* renderer_;
     static bool ready_;
     fs::path dir_;
@@ -114,7 +104,7 @@ protected:
 };
 fs::path* RealScene::suiteDir_ = nullptr;
 fs::path* RealScene::oldDir_ = nullptr;
-HWND RealScene::hwnd_ = nullptr;
+testsupport::RendererWindow* RealScene::stage_ = nullptr;
 RendererD3D* RealScene::renderer_ = nullptr;
 bool RealScene::ready_ = false;
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ModelFixtures.h"
+#include "tests/game/assets/ModelFixtures.h"
 #include "RecordingScene.h"
 #include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "game/save/SaveFile.h"
+#include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
 #include "tests/support/ChildProcess.h"
 

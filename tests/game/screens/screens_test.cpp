@@ -10,25 +10,29 @@
 #include <filesystem>
 #include <memory>
 
+#include "BackEndFakes.h"
+#include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
+#include "game/play/PlayFrame.h"
+#include "game/play/PlayState.h"
 #include "game/save/SaveFile.h"
 #include "game/screens/CreditsScreen.h"
 #include "game/screens/LevelSelectScreen.h"
 #include "game/screens/ResultsScreen.h"
 #include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
+#include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"
-#include "tests/game/screens/FakeDevices.h"
+#include "platform/dinput8/dinput.h"
+#include "platform/fmodex/audio_fixtures.h"
 
 namespace {
-
-constexpr int kEscape = 0x01;
 
 class ScreensTest : public ::testing::Test {
  protected:
   FakeDrawer drawer;
-  FakeFontSet fonts;
+  FakeFonts fonts;
   FakeInput input;
   std::filesystem::path folder;
 
@@ -155,8 +159,8 @@ TEST_F(ScreensTest, TitleBlinkAndHoverTiming) {
 TEST_F(ScreensTest, TitleLayoutAndLeavingPicture) {
   SetSize(800, 600);
   TitleScreen title;
-  for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(drawer.slotFile[slot].empty()) << slot;
-  EXPECT_EQ(drawer.slotFile[3], "Menu/titleMenuLoad.jpg");
+  for (int slot = 1; slot <= 8; ++slot) EXPECT_FALSE(drawer.textures[slot].empty()) << slot;
+  EXPECT_EQ(drawer.textures[3], "Menu/titleMenuLoad.jpg");
   title.Draw();
   ASSERT_EQ(drawer.sprites.size(), 3u);
   EXPECT_FLOAT_EQ(drawer.sprites[0].w, 800);
@@ -175,14 +179,67 @@ TEST_F(ScreensTest, TitleLayoutAndLeavingPicture) {
 TEST_F(ScreensTest, TitleEscapeAndLostInput) {
   {
     TitleScreen title;
-    input.nextKeys[kEscape] = true;
+    input.keysAtNextPoll.insert(DIK_ESCAPE);
     EXPECT_EQ(title.HandleInput(0, 0, 0, 0, 1024, 768), 10);
-    input.Hold(kEscape, false);
+    input.Hold(DIK_ESCAPE, false);
   }
   TitleScreen title;
-  input.pollWorks = false;
-  input.acquireWorks = false;
+  input.pollResult = false;
+  input.acquireResult = false;
   EXPECT_EQ(title.HandleInput(0, 0, 0, 0, 1024, 768), 10);
+}
+
+// The menu sound on OpenAL's null device: a mouse path over the title and the
+// level select, and at each step whether the menu sound was played.
+TEST_F(ScreensTest, MenuSoundMarksEachNewlyHoveredEntry) {
+  audiotest::Tone tone;
+  tone.seconds = 0.05;
+  std::filesystem::create_directories("Sounds");
+  ASSERT_TRUE(audiotest::WriteWav("Sounds/menu.wav", tone));
+  FillSoundNames();
+  ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+  struct Step {
+    const char* where;
+    double fx, fy;
+    bool sound;
+  };
+  auto walk = [&](auto& screen, const std::vector<Step>& path) {
+    for (const Step& st : path) {
+      SCOPED_TRACE(st.where);
+      MenuSoundChannel = nullptr;  // set again by the next play
+      screen.HandleInput(At(st.fx, 1024), At(st.fy, 768), 0, 0, 1024, 768);
+      EXPECT_EQ(MenuSoundChannel != nullptr, st.sound);
+    }
+  };
+  {
+    TitleScreen title;
+    walk(title, {{"first entry", 0.75, 0.95, false},
+                 {"second entry", 0.9, 0.95, true},
+                 {"still the second entry", 0.91, 0.95, false},
+                 {"back to the first", 0.75, 0.95, false},
+                 {"the second again", 0.9, 0.95, true},
+                 {"away", 0.5, 0.5, false},
+                 {"exit", 0.05, 0.95, true},
+                 {"still the exit", 0.06, 0.95, false},
+                 {"away again", 0.5, 0.5, false},
+                 {"the exit again", 0.05, 0.95, true}});
+  }
+  {
+    LevelCompleted[0] = 1;
+    LevelSelectScreen screen;
+    walk(screen, {{"level 1", 0.11, 0.26, true},
+                  {"still level 1", 0.12, 0.26, false},
+                  {"level 2", 0.17, 0.26, true},
+                  {"nothing", 0.5, 0.5, false},
+                  {"level 2 again", 0.17, 0.26, true},
+                  {"back button", 0.05, 0.95, true}});
+    // Selecting nothing is silent.
+    MenuSoundChannel = nullptr;
+    EXPECT_TRUE(screen.Select(0));
+    EXPECT_EQ(MenuSoundChannel, nullptr);
+  }
+  MenuSoundChannel = nullptr;
+  SoundSystem::Instance()->Shutdown();
 }
 
 // ---------------------------------------------------------------- level select
@@ -247,17 +304,17 @@ TEST_F(ScreensTest, LevelSelectButtonPictures) {
 }
 
 TEST_F(ScreensTest, LevelSelectReleasesEverySlotItLoads) {
-  for (int slot = 1; slot <= 23; ++slot) drawer.slotFile[slot] = "level texture";
+  for (int slot = 1; slot <= 23; ++slot) drawer.textures[slot] = "level texture";
   {
     LevelSelectScreen screen;
     for (int slot = 1; slot <= 23; ++slot) {
-      EXPECT_EQ(std::count(drawer.releases.begin(), drawer.releases.end(), slot), 1) << slot;
-      EXPECT_NE(drawer.slotFile[slot], "level texture");
+      EXPECT_EQ(std::count(drawer.released.begin(), drawer.released.end(), slot), 1) << slot;
+      EXPECT_NE(drawer.textures[slot], "level texture");
     }
-    EXPECT_EQ(drawer.slotFile[16], "Menu/level4.bmp");
-    EXPECT_EQ(drawer.slotFile[23], "Menu/thumb1.bmp");
+    EXPECT_EQ(drawer.textures[16], "Menu/level4.bmp");
+    EXPECT_EQ(drawer.textures[23], "Menu/thumb1.bmp");
   }
-  for (int slot = 1; slot <= 23; ++slot) EXPECT_TRUE(drawer.slotFile[slot].empty()) << slot;
+  for (int slot = 1; slot <= 23; ++slot) EXPECT_TRUE(drawer.textures[slot].empty()) << slot;
 }
 
 // ---------------------------------------------------------------- held input across screens
@@ -280,14 +337,14 @@ TEST_F(ScreensTest, ClickOnBackReturnsToTitleWithoutQuitting) {
 TEST_F(ScreensTest, HeldEscapeLeavesExactlyOneScreen) {
   auto results = std::make_unique<ResultsScreen>(true, 10.0f);
   results->Update(0.05f);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   ASSERT_EQ(results->HandleInput(), 1);
   results.reset();
   LevelSelectScreen level;
   for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 1);
-  input.Hold(kEscape, false);
+  input.Hold(DIK_ESCAPE, false);
   EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 1);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(level.HandleInput(500, 400, 0, 0, 1024, 768), 0);
 }
 
@@ -444,11 +501,13 @@ TEST_F(ScreensTest, InputLetGoDuringTheCountUpIsFreeForTheNextClick) {
   } cases[] = {{"left button", false, 12, 1}, {"Escape", true, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The screen reads its input only after a poll, so a change held from
+    // now on is what the next poll reads.
     auto press = [&](bool down) {
-      if (c.key) input.nextKeys[kEscape] = down;
-      else input.nextButtons[0] = down;
+      if (c.key) input.Hold(DIK_ESCAPE, down);
+      else input.HoldButton(0, down);
     };
-    if (c.key) input.Hold(kEscape, true);
+    if (c.key) input.Hold(DIK_ESCAPE, true);
     else input.HoldButton(0, true);
     ResultsScreen results(false, 125.7f);
     results.Update(0.05f);
@@ -480,25 +539,25 @@ TEST_F(ScreensTest, CompletingLevelFourLeadsToTheCredits) {
   CurrentLevel = 4;
   ResultsScreen results(false, 100.0f);
   while (!results.countUpDone) results.Update(0.05f);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(results.HandleInput(), 12);  // Escape before the credits shows the leaving text first
   fonts.texts.clear();
   results.Draw();
   EXPECT_TRUE(fonts.Shows("Loading Credits..."));
   EXPECT_EQ(results.HandleInput(), 100);
-  input.Hold(kEscape, false);
+  input.Hold(DIK_ESCAPE, false);
 
   CreditsScreen credits;
-  EXPECT_EQ(drawer.slotFile[1], "Textures/Credits.png");
-  EXPECT_EQ(drawer.slotFile[2], "Textures/CreditsComplete1.png");
-  EXPECT_EQ(drawer.slotFile[7], "Textures/CreditsComplete6.png");
+  EXPECT_EQ(drawer.textures[1], "Textures/Credits.png");
+  EXPECT_EQ(drawer.textures[2], "Textures/CreditsComplete1.png");
+  EXPECT_EQ(drawer.textures[7], "Textures/CreditsComplete6.png");
 }
 
 // ---------------------------------------------------------------- credits
 
 TEST_F(ScreensTest, CreditsLegsStopsAndPictures) {
   CreditsScreen credits;
-  EXPECT_EQ(drawer.slotFile[2], "Textures/CreditsEnd1.png");
+  EXPECT_EQ(drawer.textures[2], "Textures/CreditsEnd1.png");
   const float stops[7] = {0.1149f, 0.1489f, 0.2766f, 0.3915f, 0.5106f, 0.6383f, 0.7511f};
   const float e = 0.01f;
   float elapsed = 0;
@@ -542,7 +601,7 @@ TEST_F(ScreensTest, CreditsLegsStopsAndPictures) {
 TEST_F(ScreensTest, CreditsEscapeOrClickLeaves) {
   CreditsScreen credits;
   EXPECT_EQ(credits.HandleInput(), 100);
-  input.Hold(kEscape, true);
+  input.Hold(DIK_ESCAPE, true);
   EXPECT_EQ(credits.HandleInput(), 10);
 }
 

@@ -2,7 +2,7 @@
 // recording fakes. FixtureBackEndState gives the test this library's log and
 // results. Built twice more without one of the exports (FIXTURE_NO_CREATE,
 // FIXTURE_NO_DESTROY).
-#include "FakeBackEnd.h"
+#include "LoggingBackEnd.h"
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -12,7 +12,7 @@ FIXTURE_EXPORT int CreateQuorvelRenderer(HMODULE module, Renderer** out) {
   const int result = static_cast<int>(state().Result("CreateQuorvelRenderer", 1));
   if (result < 0) return result;
   if (*out) return -1;
-  *out = new FakeRenderer();
+  *out = new LoggingRenderer();
   return 1;
 }
 #endif

@@ -2,6 +2,8 @@
 // and the whole entry function against the fixture back end.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -210,7 +212,15 @@ struct Transition {
   int32_t to;
   Pass pass;
   bool quitPosted;
+  int cursor = 0;  // the change of ShowCursor's display counter: -1 hidden, +1 shown
 };
+
+// ShowCursor's display counter as it stands.
+int CursorCounter() {
+  const int counter = ShowCursor(TRUE) - 1;
+  ShowCursor(FALSE);
+  return counter;
+}
 
 const std::vector<Transition> kTransitions = {
     {"title stays", StateTitle, 0, {"UpdateTitle(0.05)", "TitleInput(0,0,0,0,0,0)", "DrawTitle"}, 0, Pass::Continue,
@@ -233,7 +243,7 @@ const std::vector<Transition> kTransitions = {
      1, Pass::Continue, false},
     {"level select chooses level 1", StateLevelSelect, 3,
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect", "StopMusicChannel", "DeleteLevelSelect"},
-     StateLoading, Pass::Continue, false},
+     StateLoading, Pass::Continue, false, -1},
     {"level select lost its input", StateLevelSelect, 10,
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"}, 10, Pass::Continue, true},
     {"level select gives 2", StateLevelSelect, 2, {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"},
@@ -244,15 +254,15 @@ const std::vector<Transition> kTransitions = {
      {"UpdateLevelSelect(0.05)", "LevelSelectInput", "DrawLevelSelect"}, 1, Pass::Continue, false},
     {"play goes on", StatePlaying, StatePlaying, {"PlayPass"}, 2, Pass::Continue, false},
     {"play back to level select", StatePlaying, StateLevelSelect,
-     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false},
+     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false, 1},
     {"play 11 to level select", StatePlaying, StateBackToLevelSelect,
-     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false},
+     {"PlayPass", "ResetListener", "StopMusic", "MakeLevelSelect", "StopMusicChannel"}, 1, Pass::Continue, false, 1},
     {"play completed", StatePlaying, StateResults,
      {"PlayPass", "ResetListener", "StopMusic", "MakeResults(false,12.5)", "PlayOutcomeSound(false)"}, 12,
-     Pass::Continue, false},
+     Pass::Continue, false, 1},
     {"play failed", StatePlaying, StateFailed,
      {"PlayPass", "ResetListener", "StopMusic", "MakeResults(true,12.5)", "PlayOutcomeSound(true)"}, 12,
-     Pass::Continue, false},
+     Pass::Continue, false, 1},
     {"play quits", StatePlaying, StateQuit, {"PlayPass"}, 10, Pass::ReturnZero, true},
     {"results stay", StateResults, 12, {"UpdateResults(0.05)", "ResultsInput", "DrawResults"}, 12, Pass::Continue,
      false},
@@ -281,10 +291,12 @@ TEST_F(LoopTest, EveryTransitionOfTheStateTable) {
     AppState = t.from;
     hooks().nextInput = t.answer;
     hooks().playSetsState = t.answer;
+    const int cursor = CursorCounter();
     EXPECT_EQ(RunAt(1000), t.pass);  // a pass with a tick and a drawn frame
     EXPECT_EQ(Events(), t.events);
     EXPECT_EQ(AppState, t.to);
     EXPECT_EQ(QuitPosted(), t.quitPosted);
+    EXPECT_EQ(CursorCounter() - cursor, t.cursor);
   }
 }
 
@@ -572,6 +584,48 @@ TEST_F(RunGameTest, ClosingTheWindowShutsDownAndReturnsZero) {
   EXPECT_EQ(hooks().events.back(), "DeleteScreensForShutDown");
 }
 
+// SIGTERM (a log-out, kill) and SIGINT (Ctrl+C) ask the game to quit as
+// closing its window does: SDL turns them into its quit event, the window
+// closes, and the loop takes the quit path with the whole shut-down in its
+// order, returning 0.
+TEST_F(RunGameTest, TerminationSignalsEndThroughTheShutDown) {
+  dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");  // once: the library stays loaded
+  FakeBackEndState* fixture = Fixture();
+  ASSERT_NE(fixture, nullptr);
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    ResetShellState();
+    InstallFakeHooks();
+    WindowActive = false;
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    fixture->Reset();
+    static int signalToRaise;
+    signalToRaise = sig;
+    hooks().onInput = [](int call) {
+      if (call == 3) std::raise(signalToRaise);
+      // A signal that went unseen must not leave the loop running for ever.
+      if (call == 40) PostMessageA(FindWindowA("Brakka", "Brakka"), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(RunGame(nullptr), 0);
+
+    EXPECT_EQ(hooks().inputCalls, 3) << "the quit came on the pass after the signal";
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_EQ(FindWindowA("Brakka", "Brakka"), nullptr);
+    const std::vector<std::string> tail(hooks().events.end() - 2, hooks().events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ReleaseSounds", "DeleteScreensForShutDown"}));
+    std::vector<std::string> shutDown;
+    for (const std::string& call : fixture->calls)
+      if (call.find("Destroy") != std::string::npos) shutDown.push_back(call);
+    EXPECT_EQ(shutDown, (std::vector<std::string>{"Renderer::DestroyDrawer()", "Renderer::DestroyScene()",
+                                                   "Renderer::DestroyFontSet()", "Renderer::DestroyInput()",
+                                                   "DestroyQuorvelRenderer()"}));
+    EXPECT_EQ(fixture->renderersAlive, 0);
+    EXPECT_EQ(GameHolder, nullptr);
+    DrainQueue();
+    Win32_Shutdown();
+  }
+}
+
 TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
   dir.Copy(SHELL_FIXTURE_FULL, "QuorvelD3Dsw.so");
   FakeBackEndState* fixture = Fixture();
@@ -584,10 +638,52 @@ TEST_F(RunGameTest, TitleExitReturnsZeroWithoutShutDown) {
 
 TEST_F(RunGameTest, MissingBackEndEndsStartUp) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(RunGame(nullptr), 0);
+  EXPECT_EQ(RunGame(nullptr), 1);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Quorvel - Error: Loading QuorvelD3D.dll Failed"),
             std::string::npos);
   EXPECT_FALSE(dir.Exists("BKVD.sav"));
+}
+
+// Every start-up failure names its cause on standard error and ends with
+// status 1, never 0 as a success would.
+TEST_F(RunGameTest, StartUpFailuresSayWhyAndEndWithAnErrorStatus) {
+  struct Case {
+    const char* name;
+    const char* library;       // copied in as the back end; null: none
+    const char* failingCall;   // the fixture's call that fails; null: none
+    long long result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no back end", nullptr, nullptr, 0, "the back end could not be loaded"},
+      {"no creation export", SHELL_FIXTURE_NO_CREATE, nullptr, 0, "has no \"CreateQuorvelRenderer\""},
+      {"renderer refused", SHELL_FIXTURE_FULL, "Renderer::Initialize", -1, "Initialize gave -1"},
+      {"renderer without a format", SHELL_FIXTURE_FULL, "Renderer::Initialize", 0, "Initialize gave 0"},
+      {"font refused", SHELL_FIXTURE_FULL, "FontSet::CreateStyledFont", 0, "the font \"Verdana\" could not be made"},
+      {"input refused", SHELL_FIXTURE_FULL, "InputDevice::Initialize", 0, "the input device could not start"},
+      {"viewport refused", SHELL_FIXTURE_FULL, "Renderer::AddViewport", 0, "the viewport could not be set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir caseDir;  // a fresh folder: a loaded library file is never overwritten
+    ResetShellState();
+    InstallFakeHooks();
+    GameHooks.Sleep = [](DWORD ms) { hooks().clock += ms; };
+    if (c.library) caseDir.Copy(c.library, "QuorvelD3Dsw.so");
+    FakeBackEndState* fixture = c.library ? Fixture() : nullptr;
+    if (fixture) {
+      fixture->Reset();
+      if (c.failingCall) fixture->results[c.failingCall] = c.result;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunGame(nullptr), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (fixture) fixture->results.clear();
+    if (GameHolder) ShutDown();
+    DrainQueue();
+    Win32_Shutdown();
+  }
 }
 
 TEST_F(RunGameTest, ForeignSaveFileStopsWithAnErrorAndStaysAsItWas) {

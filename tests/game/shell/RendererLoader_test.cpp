@@ -97,12 +97,13 @@ TEST_F(LoaderTest, UnknownKindIsNotSupportedAndLoadsNothing) {
   }
 }
 
-TEST_F(LoaderTest, MissingCreateExportFailsSilently) {
+// No message box, but the cause on standard error.
+TEST_F(LoaderTest, MissingCreateExportIsNamedOnStandardErrorOnly) {
   dir.Copy(SHELL_FIXTURE_NO_CREATE, "QuorvelD3Dsw.so");
   int result = 0;
   const std::string err = LoadCapturing("Direct3D", "QuorvelD3Dsw.dll", &result);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(err, "Brakka: the back end QuorvelD3Dsw.dll has no \"CreateQuorvelRenderer\"\n");
   EXPECT_NE(holder->module, nullptr);
   EXPECT_EQ(holder->renderer, nullptr);
 }

@@ -186,7 +186,7 @@ void ResetShellState() {
 }
 
 void UseFakeRenderer() {
-  auto* renderer = new FakeRenderer();
+  auto* renderer = new LoggingRenderer();
   renderer->CreateDrawer();
   renderer->CreateScene();
   renderer->CreateFontSet();

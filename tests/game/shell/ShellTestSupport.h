@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeBackEnd.h"
+#include "LoggingBackEnd.h"
 #include "game/play/PlayFrame.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"

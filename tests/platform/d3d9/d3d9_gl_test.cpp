@@ -9,17 +9,16 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include "GLDevice.h"
 #include "d3d9_gl.h"
 
 namespace {
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 struct Rgba {
     int r, g, b, a;
@@ -51,55 +50,26 @@ struct ScreenVertex {
 };
 const DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 
-class GLDevice : public ::testing::Test {
+class GLDevice : public testsupport::GLDeviceTest {
 protected:
     static constexpr int kW = 128;
     static constexpr int kH = 96;
 
+    GLDevice() : GLDeviceTest(kW, kH) {}
+
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "D3D9GLTest";
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd_ = CreateWindowExA(0, "D3D9GLTest", "D3D9GLTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hwnd_, nullptr);
-        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kW;
-        pp.BackBufferHeight = kH;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hwnd_;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev_),
+        GLDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f,
+                                 0),
                   D3D_OK);
-        ASSERT_TRUE(D3D9GL_IsGLDevice(dev_));
-        ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0),
-                  D3D_OK);
-        dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    }
-    void TearDown() override {
-        if (dev_) dev_->Release();
-        if (d3d_) d3d_->Release();
-        if (hwnd_) DestroyWindow(hwnd_);
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
 
     // A pixel in Direct3D's coordinates (origin top-left).
     Rgba Pixel(int x, int y) {
-        D3D9GL_MakeCurrent(dev_);
-        glFinish();
-        unsigned char p[4] = {};
-        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return Rgba{p[0], p[1], p[2], p[3]};
+        const testsupport::Rgba p = PixelAt(x, y);
+        return Rgba{p.r, p.g, p.b, p.a};
     }
     static D3DCOLOR Argb(const Rgba& p) { return D3DCOLOR_ARGB(0xFF, p.r, p.g, p.b); }
 
@@ -107,8 +77,8 @@ protected:
     // wound clockwise on screen.
     void Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR c) {
         ColorVertex v[4] = {{x0, y1, z, c}, {x1, y1, z, c}, {x0, y0, z, c}, {x1, y0, z, c}};
-        dev_->SetFVF(kColorFvf);
-        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
+        device_->SetFVF(kColorFvf);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
     }
     void FullQuad(float z, D3DCOLOR c) { Quad(-1, -1, 1, 1, z, c); }
 
@@ -121,23 +91,19 @@ protected:
         proj._33 = 100.0f / 99.0f;
         proj._34 = 1;
         proj._43 = -100.0f / 99.0f;
-        dev_->SetTransform(D3DTS_PROJECTION, &proj);
+        device_->SetTransform(D3DTS_PROJECTION, &proj);
         float start = 2.0f, end = 6.0f;
-        dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-        dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
-        dev_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
-        dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
+        device_->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+        device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+        device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
         DWORD s, e;
         std::memcpy(&s, &start, 4);
         std::memcpy(&e, &end, 4);
-        dev_->SetRenderState(D3DRS_FOGSTART, s);
-        dev_->SetRenderState(D3DRS_FOGEND, e);
+        device_->SetRenderState(D3DRS_FOGSTART, s);
+        device_->SetRenderState(D3DRS_FOGEND, e);
     }
-
-    HWND hwnd_ = nullptr;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* dev_ = nullptr;
 };
 
 TEST_F(GLDevice, ColoursAreArgbInBgraOrder) {
@@ -150,10 +116,10 @@ TEST_F(GLDevice, ColoursAreArgbInBgraOrder) {
 
 TEST_F(GLDevice, ClearIsLimitedToTheViewportAndIgnoresWriteMasks) {
     D3DVIEWPORT9 vp{10, 20, 30, 40, 0.0f, 1.0f};
-    ASSERT_EQ(dev_->SetViewport(&vp), D3D_OK);
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&vp), D3D_OK);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
     EXPECT_EQ(Argb(Pixel(11, 21)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(39, 59)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(9, 21)), 0xFF000000u);
@@ -164,27 +130,27 @@ TEST_F(GLDevice, ClearIsLimitedToTheViewportAndIgnoresWriteMasks) {
     FullQuad(0.5f, 0xFF00FF00);
     EXPECT_EQ(Argb(Pixel(20, 30)), 0xFFFF0000u);
     // Rectangles are clipped to the viewport too.
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     D3DRECT r{0, 0, 15, 25};
-    ASSERT_EQ(dev_->Clear(1, &r, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Clear(1, &r, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
     EXPECT_EQ(Argb(Pixel(12, 22)), 0xFF0000FFu);
     EXPECT_EQ(Argb(Pixel(5, 5)), 0xFF000000u);
 }
 
 TEST_F(GLDevice, ViewportOriginIsTheTopLeftCorner) {
     D3DVIEWPORT9 top{0, 0, kW, kH / 2, 0.0f, 1.0f};
-    ASSERT_EQ(dev_->SetViewport(&top), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&top), D3D_OK);
     FullQuad(0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(64, 10)), 0xFFFFFFFFu);
     EXPECT_EQ(Argb(Pixel(64, 80)), 0xFF000000u);
     // Clip-space +y is the top of the viewport.
     D3DVIEWPORT9 right{64, 48, 64, 48, 0.0f, 1.0f};
-    ASSERT_EQ(dev_->SetViewport(&right), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&right), D3D_OK);
     Quad(-1, 0, 1, 1, 0.5f, 0xFFFF0000);  // upper half of the lower-right quarter
     EXPECT_EQ(Argb(Pixel(100, 55)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(100, 90)), 0xFF000000u);
     D3DVIEWPORT9 outside{100, 0, 40, 10, 0.0f, 1.0f};
-    EXPECT_EQ(dev_->SetViewport(&outside), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetViewport(&outside), D3DERR_INVALIDCALL);
 }
 
 TEST_F(GLDevice, DepthRunsFromZeroToOneWithLessEqual) {
@@ -195,15 +161,15 @@ TEST_F(GLDevice, DepthRunsFromZeroToOneWithLessEqual) {
     EXPECT_EQ(Argb(Pixel(64, 48)), 0xFFFF0000u);
     // Clip z below 0 is in front of Direct3D's near plane: clipped, though GL's own
     // range would keep it.
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     FullQuad(-0.2f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(64, 48)), 0xFF000000u);
     FullQuad(0.0f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(64, 48)), 0xFFFFFFFFu);
     // The viewport's depth range maps it.
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.6f, 0);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.6f, 0);
     D3DVIEWPORT9 vp{0, 0, kW, kH, 0.5f, 1.0f};
-    dev_->SetViewport(&vp);
+    device_->SetViewport(&vp);
     FullQuad(0.3f, 0xFF00FF00);  // depth 0.65: behind the cleared 0.6
     EXPECT_EQ(Argb(Pixel(64, 48)), 0xFF000000u);
     FullQuad(0.1f, 0xFF00FF00);  // depth 0.55
@@ -219,31 +185,31 @@ TEST_F(GLDevice, CullModesFollowScreenWinding) {
         bool cwDrawn, ccwDrawn;
     };
     const Case cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
-    dev_->SetFVF(kColorFvf);
+    device_->SetFVF(kColorFvf);
     for (const Case& c : cases) {
-        dev_->SetRenderState(D3DRS_CULLMODE, c.cull);
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ColorVertex));
+        device_->SetRenderState(D3DRS_CULLMODE, c.cull);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ColorVertex));
         EXPECT_EQ(Argb(Pixel(40, 30)) == 0xFFFFFFFFu, c.cwDrawn) << c.cull;
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ColorVertex));
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ColorVertex));
         EXPECT_EQ(Argb(Pixel(40, 30)) == 0xFFFFFFFFu, c.ccwDrawn) << c.cull;
     }
 }
 
 TEST_F(GLDevice, FlatShadingTakesTheFirstVertex) {
-    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     ColorVertex v[3] = {{-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFF0000FF}, {-1, -1, 0.5f, 0xFF0000FF}};
-    dev_->SetFVF(kColorFvf);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColorVertex));
+    device_->SetFVF(kColorFvf);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColorVertex));
     EXPECT_EQ(Argb(Pixel(20, 20)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(90, 5)), 0xFFFF0000u);
 }
 
 TEST_F(GLDevice, AlphaReferenceIsOnA255Scale) {
-    dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    dev_->SetRenderState(D3DRS_ALPHAREF, 128);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device_->SetRenderState(D3DRS_ALPHAREF, 128);
     Quad(-1, -1, 0, 1, 0.5f, 0x7FFFFFFF);  // alpha 127: fails
     Quad(0, -1, 1, 1, 0.5f, 0x80FFFFFF);   // alpha 128: passes
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF000000u);
@@ -251,29 +217,29 @@ TEST_F(GLDevice, AlphaReferenceIsOnA255Scale) {
 }
 
 TEST_F(GLDevice, StencilIncrementWraps) {
-    dev_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 255);
-    dev_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    dev_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 255);
+    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     Quad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);  // left half: 255 + 1 wraps to 0
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    dev_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    dev_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    dev_->SetRenderState(D3DRS_STENCILREF, 0);
-    dev_->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device_->SetRenderState(D3DRS_STENCILREF, 0);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     FullQuad(0.5f, 0xFF00FF00);
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF00FF00u);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFF000000u);
     // DECR wraps the other way: 0 - 1 = 255.
-    dev_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    dev_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     Quad(-1, -1, 0, 1, 0.5f, 0xFFFFFFFF);
-    dev_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
-    dev_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
-    dev_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
-    dev_->SetRenderState(D3DRS_STENCILREF, 255);
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device_->SetRenderState(D3DRS_STENCILREF, 255);
     FullQuad(0.5f, 0xFFFF0000);
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFFFF0000u);
@@ -284,7 +250,7 @@ protected:
     // A 2 x 2 texture: red, green / blue, white, every texel with alpha `alpha`.
     IDirect3DTexture9* MakeTexture(std::uint8_t alpha, UINT levels = 1) {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(dev_->CreateTexture(2, 2, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        EXPECT_EQ(device_->CreateTexture(2, 2, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
         if (!t) return nullptr;
         D3DLOCKED_RECT lr;
         EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
@@ -298,15 +264,15 @@ protected:
     }
     void TexturedQuad(D3DCOLOR c) {
         TexVertex v[4] = {{-1, 1, 0.5f, c, 0, 0}, {1, 1, 0.5f, c, 1, 0}, {-1, -1, 0.5f, c, 0, 1}, {1, -1, 0.5f, c, 1, 1}};
-        dev_->SetFVF(kTexFvf);
-        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+        device_->SetFVF(kTexFvf);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
     }
 };
 
 TEST_F(GLDeviceTextured, RowZeroIsTheTopAndPointFilteringKeepsTexels) {
     IDirect3DTexture9* t = MakeTexture(0xFF);
     ASSERT_NE(t, nullptr);
-    dev_->SetTexture(0, t);
+    device_->SetTexture(0, t);
     TexturedQuad(0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(10, 10)), 0xFFFF0000u);
     EXPECT_EQ(Argb(Pixel(120, 10)), 0xFF00FF00u);
@@ -317,16 +283,16 @@ TEST_F(GLDeviceTextured, RowZeroIsTheTopAndPointFilteringKeepsTexels) {
     ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(*static_cast<DWORD*>(lr.pBits), 0xFFFF0000u);
     t->UnlockRect(0);
-    dev_->SetTexture(0, nullptr);
+    device_->SetTexture(0, nullptr);
     t->Release();
 }
 
 TEST_F(GLDeviceTextured, StageZeroModulatesColourAndTakesAlphaFromTheTexture) {
     IDirect3DTexture9* t = MakeTexture(0xFF);
-    dev_->SetTexture(0, t);
-    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->SetTexture(0, t);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     // Vertex alpha 0 must not make the quad vanish: alpha comes from the texture.
     TexturedQuad(0x00808080);
     Rgba p = Pixel(120, 90);  // white texel x grey vertex
@@ -334,8 +300,8 @@ TEST_F(GLDeviceTextured, StageZeroModulatesColourAndTakesAlphaFromTheTexture) {
     EXPECT_NEAR(p.g, 0x80, 1);
     EXPECT_NEAR(p.b, 0x80, 1);
     // With no texture the stage passes the diffuse colour and alpha through.
-    dev_->SetTexture(0, nullptr);
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device_->SetTexture(0, nullptr);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     TexturedQuad(0x80FF0000);
     p = Pixel(64, 48);
     EXPECT_NEAR(p.r, 0x80, 1);
@@ -345,9 +311,9 @@ TEST_F(GLDeviceTextured, StageZeroModulatesColourAndTakesAlphaFromTheTexture) {
 
 TEST_F(GLDeviceTextured, FilteringBelongsToTheStageNotTheTexture) {
     IDirect3DTexture9* t = MakeTexture(0xFF);
-    dev_->SetTexture(0, t);
-    dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device_->SetTexture(0, t);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     TexturedQuad(0xFFFFFFFF);
     Rgba centre = Pixel(64, 48);  // linear: a blend of all four texels
     EXPECT_GT(centre.r, 0x40);
@@ -355,8 +321,8 @@ TEST_F(GLDeviceTextured, FilteringBelongsToTheStageNotTheTexture) {
     EXPECT_GT(centre.b, 0x40);
     EXPECT_LT(centre.r, 0xE0);
     // The same texture object, the stage set back to point: crisp again.
-    dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     TexturedQuad(0xFFFFFFFF);
     Rgba p = Pixel(60, 44);
     EXPECT_EQ(Argb(p), 0xFFFF0000u);
@@ -365,14 +331,14 @@ TEST_F(GLDeviceTextured, FilteringBelongsToTheStageNotTheTexture) {
     // anisotropy off (Mesa's software rasterisers) it filters linearly and the
     // texel's centre is its own colour; GL's anisotropic samplers may widen magnified
     // footprints, so elsewhere it is only mostly the texel's colour.
-    dev_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);
-    dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-    dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
-    dev_->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 4);
+    device_->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
+    device_->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 4);
     TexturedQuad(0xFFFFFFFF);
     p = Pixel(32, 24);  // the centre of texel (0, 0)
     D3DCAPS9 caps;
-    ASSERT_EQ(dev_->GetDeviceCaps(&caps), D3D_OK);
+    ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
     if (caps.MaxAnisotropy == 1) {
         EXPECT_GE(p.r, 0xF0);  // half a pixel off the texel's centre
         EXPECT_LE(p.g, 0x10);
@@ -381,13 +347,13 @@ TEST_F(GLDeviceTextured, FilteringBelongsToTheStageNotTheTexture) {
         EXPECT_GT(p.r, p.g + 0x60);
         EXPECT_GT(p.r, p.b + 0x60);
     }
-    dev_->SetTexture(0, nullptr);
+    device_->SetTexture(0, nullptr);
     t->Release();
 }
 
 TEST_F(GLDeviceTextured, MipChainAndSubRectangleUploads) {
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(dev_->CreateTexture(8, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
     EXPECT_EQ(t->GetLevelCount(), 4u);
     D3DSURFACE_DESC d;
     ASSERT_EQ(t->GetLevelDesc(3, &d), D3D_OK);
@@ -406,11 +372,106 @@ TEST_F(GLDeviceTextured, MipChainAndSubRectangleUploads) {
     t->Release();
 }
 
+// Every texel of a level of the texture, row by row, through a lock.
+std::vector<std::uint8_t> LockedBytes(IDirect3DTexture9* t, UINT level, UINT bpp) {
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(level, &d);
+    std::vector<std::uint8_t> out;
+    D3DLOCKED_RECT lr{};
+    if (t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY) != D3D_OK) return out;
+    for (UINT y = 0; y < d.Height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(lr.pBits) + (size_t)y * lr.Pitch;
+        out.insert(out.end(), row, row + (size_t)d.Width * bpp);
+    }
+    t->UnlockRect(level);
+    return out;
+}
+
+// Fills a part of a level with bytes made from seed (every fourth byte
+// `fourth` when given), through a lock of that part; the bytes written.
+std::vector<std::uint8_t> Fill(IDirect3DTexture9* t, UINT level, const RECT* part, UINT bpp, int seed,
+                               int fourth = -1) {
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(level, &d);
+    const RECT r = part ? *part : RECT{0, 0, (LONG)d.Width, (LONG)d.Height};
+    D3DLOCKED_RECT lr{};
+    std::vector<std::uint8_t> written;
+    if (t->LockRect(level, &lr, part, 0) != D3D_OK) return written;
+    for (LONG y = 0; y < r.bottom - r.top; ++y)
+        for (LONG x = 0; x < (r.right - r.left) * (LONG)bpp; ++x) {
+            std::uint8_t v = (std::uint8_t)(seed * 31 + y * 57 + x * 13);
+            if (fourth >= 0 && x % 4 == 3) v = (std::uint8_t)fourth;
+            static_cast<std::uint8_t*>(lr.pBits)[(size_t)y * lr.Pitch + x] = v;
+            written.push_back(v);
+        }
+    t->UnlockRect(level);
+    return written;
+}
+
+struct SystemCopyCase {
+    const char* name;
+    D3DFORMAT format;
+    UINT bpp;
+    int fourth;  // the unused byte written, -1: any
+    bool kept;   // the system copy stays after a whole-level write
+};
+
+// GL holds every texture; the device's system copy of a level goes after the
+// level is written whole, unless GL would give other bytes back, and comes
+// back through GL for the next lock. Every lock sees the bytes last written.
+TEST_F(GLDeviceTextured, SystemCopiesGoWhereGLGivesTheBytesBack) {
+    const SystemCopyCase cases[] = {
+        {"A8R8G8B8", D3DFMT_A8R8G8B8, 4, -1, false},
+        {"X8R8G8B8 with its unused byte 0xFF", D3DFMT_X8R8G8B8, 4, 0xFF, false},
+        {"X8R8G8B8 with other unused bytes", D3DFMT_X8R8G8B8, 4, 0x12, true},
+        {"R5G6B5", D3DFMT_R5G6B5, 2, -1, true},
+    };
+    for (const SystemCopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(8, 4, 2, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        const size_t full = D3D9GL_TextureSystemBytes(t);
+        EXPECT_EQ(full, (size_t)(8 * 4 + 4 * 2) * c.bpp);
+        std::vector<std::uint8_t> level0 = Fill(t, 0, nullptr, c.bpp, 1, c.fourth);
+        const std::vector<std::uint8_t> level1 = Fill(t, 1, nullptr, c.bpp, 2, c.fourth);
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : 0u);
+        EXPECT_EQ(LockedBytes(t, 0, c.bpp), level0);
+        EXPECT_EQ(LockedBytes(t, 1, c.bpp), level1);
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : 0u);
+        // A part written after the whole: the rest of the level is as it was.
+        const RECT part{2, 1, 5, 3};
+        const std::vector<std::uint8_t> patch = Fill(t, 0, &part, c.bpp, 3, c.fourth);
+        // A level written piece by piece keeps its copy until it is locked whole.
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), c.kept ? full : (size_t)8 * 4 * c.bpp);
+        for (LONG y = 0; y < 2; ++y)
+            std::memcpy(&level0[((size_t)(1 + y) * 8 + 2) * c.bpp], &patch[(size_t)y * 3 * c.bpp], 3 * c.bpp);
+        EXPECT_EQ(LockedBytes(t, 0, c.bpp), level0);
+        EXPECT_EQ(LockedBytes(t, 1, c.bpp), level1);
+        t->Release();
+    }
+    // What GL draws is what was written last.
+    IDirect3DTexture9* t = MakeTexture(0xFF);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(D3D9GL_TextureSystemBytes(t), 0u);
+    D3DLOCKED_RECT lr;
+    RECT texel{1, 0, 2, 1};
+    ASSERT_EQ(t->LockRect(0, &lr, &texel, 0), D3D_OK);
+    *static_cast<DWORD*>(lr.pBits) = 0xFFFFFF00u;
+    t->UnlockRect(0);
+    device_->SetTexture(0, t);
+    TexturedQuad(0xFFFFFFFF);
+    EXPECT_EQ(Argb(Pixel(10, 10)), 0xFFFF0000u);
+    EXPECT_EQ(Argb(Pixel(120, 10)), 0xFFFFFF00u);
+    EXPECT_EQ(Argb(Pixel(10, 90)), 0xFF0000FFu);
+    device_->SetTexture(0, nullptr);
+    t->Release();
+}
+
 TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
-    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
     D3DMATERIAL9 m{};
     m.Diffuse = {0.0f, 0.0f, 1.0f, 1.0f};  // replaced by the vertex colour
-    dev_->SetMaterial(&m);
+    device_->SetMaterial(&m);
     D3DLIGHT9 l{};
     l.Type = D3DLIGHT_DIRECTIONAL;
     l.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -421,20 +482,20 @@ TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
     turned._22 = 1;
     turned._33 = -1;
     turned._44 = 1;
-    dev_->SetTransform(D3DTS_VIEW, &turned);
-    ASSERT_EQ(dev_->SetLight(0, &l), D3D_OK);
-    ASSERT_EQ(dev_->LightEnable(0, TRUE), D3D_OK);
+    device_->SetTransform(D3DTS_VIEW, &turned);
+    ASSERT_EQ(device_->SetLight(0, &l), D3D_OK);
+    ASSERT_EQ(device_->LightEnable(0, TRUE), D3D_OK);
     D3DMATRIX identity{};
     identity._11 = identity._22 = identity._33 = identity._44 = 1;
-    dev_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_VIEW, &identity);
     // A quad facing the viewer (normal -z), lit head-on, and one facing away.
     LitVertex lit[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF8000}, {0, 1, 0.5f, 0, 0, -1, 0xFFFF8000},
                         {-1, -1, 0.5f, 0, 0, -1, 0xFFFF8000}, {0, -1, 0.5f, 0, 0, -1, 0xFFFF8000}};
     LitVertex dark[4] = {{0, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF}, {1, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF},
                          {0, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF}, {1, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF}};
-    dev_->SetFVF(kLitFvf);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, dark, sizeof(LitVertex));
+    device_->SetFVF(kLitFvf);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, dark, sizeof(LitVertex));
     Rgba p = Pixel(30, 48);
     EXPECT_NEAR(p.r, 0xFF, 1);
     EXPECT_NEAR(p.g, 0x80, 2);
@@ -444,23 +505,23 @@ TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
     // Turning both the world and the view by half a turn leaves the quad where it
     // was on screen, but in world space it now faces away from the light: the
     // light must follow the new view.
-    dev_->SetTransform(D3DTS_WORLD, &turned);
-    dev_->SetTransform(D3DTS_VIEW, &turned);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
+    device_->SetTransform(D3DTS_WORLD, &turned);
+    device_->SetTransform(D3DTS_VIEW, &turned);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF000000u);
-    dev_->SetTransform(D3DTS_WORLD, &identity);
-    dev_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    device_->SetTransform(D3DTS_VIEW, &identity);
 
     // Without a vertex colour the material's diffuse colour is used.
     struct NormalVertex {
         float x, y, z, nx, ny, nz;
     } plain[4] = {{-1, 1, 0.5f, 0, 0, -1}, {0, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {0, -1, 0.5f, 0, 0, -1}};
-    dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plain, sizeof(NormalVertex));
+    device_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plain, sizeof(NormalVertex));
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF0000FFu);
     // Switching the light off leaves the face black.
-    dev_->LightEnable(0, FALSE);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plain, sizeof(NormalVertex));
+    device_->LightEnable(0, FALSE);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plain, sizeof(NormalVertex));
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF000000u);
 }
 
@@ -472,9 +533,9 @@ TEST_F(GLDevice, RangeFogReachesItsColour) {
                               {0, -10, 10, 0xFFFF0000}};
     ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000}, {1, 1, 1.001f, 0xFFFF0000}, {0, -1, 1.001f, 0xFFFF0000},
                                {1, -1, 1.001f, 0xFFFF0000}};
-    dev_->SetFVF(kColorFvf);
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex));
-    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex));
+    device_->SetFVF(kColorFvf);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex));
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex));
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF00FF00u);
     Rgba p = Pixel(100, 48);
     EXPECT_GE(p.r, 0xFC);
@@ -483,11 +544,11 @@ TEST_F(GLDevice, RangeFogReachesItsColour) {
 
 TEST_F(GLDevice, ScreenVerticesArePixelsOfTheTarget) {
     D3DVIEWPORT9 vp{0, 0, kW / 2, kH / 2, 0.0f, 1.0f};  // does not move them
-    dev_->SetViewport(&vp);
+    device_->SetViewport(&vp);
     ScreenVertex v[4] = {{10, 20, 0.5f, 1, 0xFFFFFFFF}, {40, 20, 0.5f, 1, 0xFFFFFFFF}, {10, 30, 0.5f, 1, 0xFFFFFFFF},
                          {40, 30, 0.5f, 1, 0xFFFFFFFF}};
-    dev_->SetFVF(kScreenFvf);
-    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    device_->SetFVF(kScreenFvf);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
     EXPECT_EQ(Argb(Pixel(10, 20)), 0xFFFFFFFFu);
     EXPECT_EQ(Argb(Pixel(39, 29)), 0xFFFFFFFFu);
     EXPECT_EQ(Argb(Pixel(40, 25)), 0xFF000000u);
@@ -497,26 +558,52 @@ TEST_F(GLDevice, ScreenVerticesArePixelsOfTheTarget) {
 }
 
 TEST_F(GLDevice, ScreenQuadHookLeavesTheDeviceStateAlone) {
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);  // culls the clockwise quads below
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);  // culls the clockwise quads below
     D3D9GL_Quad q{0, 0, 64, 96, 0, 0, 1, 1};
-    ASSERT_TRUE(D3D9GL_DrawScreenQuads(dev_, nullptr, &q, 1, 0xFF0000FF));
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0xFF0000FF));
     EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF0000FFu);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFF000000u);
     FullQuad(0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFF000000u);  // still culled
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     FullQuad(0.5f, 0xFFFFFFFF);
     EXPECT_EQ(Argb(Pixel(100, 48)), 0xFFFFFFFFu);
-    EXPECT_FALSE(D3D9GL_DrawScreenQuads(dev_, nullptr, nullptr, 1, 0));
+    EXPECT_FALSE(D3D9GL_DrawScreenQuads(device_, nullptr, nullptr, 1, 0));
+}
+
+// A state set again to the value it holds sends nothing to GL: what GL holds
+// must still be that value after the screen quads drew with their own.
+TEST_F(GLDevice, AStateSetAgainAfterScreenQuadsStillHolds) {
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    D3D9GL_Quad q{0, 0, 8, 8, 0, 0, 1, 1};
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0x80FFFFFF));  // blended itself
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    FullQuad(0.5f, 0x40FF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0xFF0000u);  // written as it is, not blended onto black
+    D3DMATERIAL9 m{};
+    m.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    m.Ambient = m.Diffuse;
+    device_->SetMaterial(&m);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    device_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);  // the material's green
+    ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0xFF0000FF));
+    device_->SetMaterial(&m);  // the same material again
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Argb(Pixel(64, 48)) & 0xFFFFFFu, 0x00FF00u);
 }
 
 TEST_F(GLDevice, SoftwareRasterisersReportNoAnisotropy) {
-    D3D9GL_MakeCurrent(dev_);
+    D3D9GL_MakeCurrent(device_);
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     ASSERT_NE(name, nullptr);
     if (!std::strstr(name, "llvmpipe") && !std::strstr(name, "softpipe")) GTEST_SKIP() << name;
     D3DCAPS9 caps;
-    ASSERT_EQ(dev_->GetDeviceCaps(&caps), D3D_OK);
+    ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
     EXPECT_EQ(caps.MaxAnisotropy, 1u);
     EXPECT_EQ(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC, 0u);
 }
@@ -551,16 +638,16 @@ TEST_F(GLDevice, SmallAndLargeDrawsGiveTheSamePixels) {
         return (UINT)(type == D3DPT_TRIANGLELIST ? n / 3 : n - 2);
     };
     auto frame = [&](D3DPRIMITIVETYPE type, const std::vector<ColorVertex>& v) {
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        dev_->SetFVF(kColorFvf);
-        EXPECT_EQ(dev_->DrawPrimitiveUP(type, primitives(type, v.size()), v.data(), sizeof(ColorVertex)), D3D_OK);
-        D3D9GL_MakeCurrent(dev_);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->SetFVF(kColorFvf);
+        EXPECT_EQ(device_->DrawPrimitiveUP(type, primitives(type, v.size()), v.data(), sizeof(ColorVertex)), D3D_OK);
+        D3D9GL_MakeCurrent(device_);
         glFinish();
         std::vector<unsigned char> pixels((size_t)kW * kH * 4);
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     };
-    dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     for (const Case& c : cases) {
         std::vector<ColorVertex> padded = *c.vertices;
         // Repeats of the last vertex: degenerate triangles, nothing drawn; whole triangles for the list.
@@ -584,16 +671,16 @@ TEST_F(GLDevice, SmallAndLargeDrawsGiveTheSamePixels) {
 
 TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
     ColorVertex v[3] = {};
-    dev_->SetFVF(kColorFvf);
-    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, v, sizeof(ColorVertex)), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 8), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, sizeof(ColorVertex)), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev_->SetFVF(0x1000), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // no stream
-    EXPECT_EQ(dev_->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    device_->SetFVF(kColorFvf);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, v, sizeof(ColorVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, 8), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, sizeof(ColorVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->SetFVF(0x1000), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // no stream
+    EXPECT_EQ(device_->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     IDirect3DVertexBuffer9* vb = nullptr;
-    EXPECT_EQ(dev_->CreateVertexBuffer(0, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_DEFAULT, &vb, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 }
 
 // The device as on a driver without GL's radial fog distance: for range fog it
@@ -614,9 +701,9 @@ protected:
                                   {0, -10, 10, 0xFFFF0000}};
         ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000}, {1, 1, 1.001f, 0xFFFF0000},
                                    {0, -1, 1.001f, 0xFFFF0000}, {1, -1, 1.001f, 0xFFFF0000}};
-        dev_->SetFVF(kColorFvf);
-        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex)), D3D_OK);
-        ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex)), D3D_OK);
+        device_->SetFVF(kColorFvf);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex)), D3D_OK);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex)), D3D_OK);
     }
 };
 
@@ -636,7 +723,7 @@ TEST_F(GLDeviceWithoutRadialFog, ComputedRangeFogReachesItsColour) {
 // vertices) and array draws, with fog switched off and with screen vertices
 // (which never have fog).
 TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
-    D3D9GL_MakeCurrent(dev_);
+    D3D9GL_MakeCurrent(device_);
     auto fogCoordPointer = reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(
         SDL_GL_GetProcAddress("glFogCoordPointer"));
     ASSERT_NE(fogCoordPointer, nullptr);
@@ -651,10 +738,10 @@ TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
                           {"screen vertices, arrays", true, 300}};
     const float sentinel[4] = {1, 2, 3, 4};
     for (const Case& c : cases) {
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         UseRangeFog();
         DrawFoggedQuads();  // 4 computed coordinates
-        D3D9GL_MakeCurrent(dev_);
+        D3D9GL_MakeCurrent(device_);
         float before = 0.0f;
         glGetFloatv(GL_CURRENT_FOG_COORD, &before);
         fogCoordPointer(GL_FLOAT, 0, sentinel);
@@ -663,22 +750,24 @@ TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
             std::vector<ScreenVertex> v((size_t)c.vertices, ScreenVertex{100, 10, 0.5f, 1, 0xFF0000FF});
             for (size_t i = 0; i < v.size(); ++i) v[i].x += (float)(i % 3 == 1);
             for (size_t i = 0; i < v.size(); ++i) v[i].y += (float)(i % 3 == 2);
-            dev_->SetFVF(kScreenFvf);
-            ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ScreenVertex)),
-                      D3D_OK)
+            device_->SetFVF(kScreenFvf);
+            ASSERT_EQ(
+                device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ScreenVertex)),
+                D3D_OK)
                 << c.name;
         } else {
-            dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+            device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
             std::vector<ColorVertex> v((size_t)c.vertices, ColorVertex{0.5f, 0.5f, 2.0f, 0xFF0000FF});
             for (size_t i = 0; i < v.size(); ++i) v[i].x += 0.05f * (float)(i % 3 == 1);
             for (size_t i = 0; i < v.size(); ++i) v[i].y += 0.05f * (float)(i % 3 == 2);
-            dev_->SetFVF(kColorFvf);
-            ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ColorVertex)),
-                      D3D_OK)
+            device_->SetFVF(kColorFvf);
+            ASSERT_EQ(
+                device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ColorVertex)),
+                D3D_OK)
                 << c.name;
         }
 
-        D3D9GL_MakeCurrent(dev_);
+        D3D9GL_MakeCurrent(device_);
         glFinish();
         float after = -1.0f;
         glGetFloatv(GL_CURRENT_FOG_COORD, &after);
@@ -687,7 +776,7 @@ TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
         glGetPointerv(GL_FOG_COORD_ARRAY_POINTER, &pointer);
         EXPECT_EQ(pointer, static_cast<const void*>(sentinel)) << c.name;
         // Fog on again: the computed coordinates still fog the far quad.
-        dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         UseRangeFog();
         DrawFoggedQuads();
         EXPECT_EQ(Argb(Pixel(30, 48)), 0xFF00FF00u) << c.name;

@@ -1,9 +1,12 @@
 // The pixel work behind texture loading: colour key, filters, mip sizes and formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "ResampleReference.h"
 #include "d3dx9_image.h"
 #include "d3dx9tex.h"
 
@@ -100,4 +103,73 @@ TEST(D3DXImage, EncodesEveryTextureFormat) {
         EXPECT_EQ(out, c.bytes);
     }
     EXPECT_EQ(d3dx::BytesPerPixel(D3DFMT_R8G8B8), 0u);
+}
+
+namespace {
+
+
+// Pixels of every value: a picture-like gradient with noise on top.
+d3dx::Image Noisy(UINT w, UINT h, std::uint32_t seed) {
+    d3dx::Image im;
+    im.width = w;
+    im.height = h;
+    im.pixels.resize(static_cast<size_t>(w) * h);
+    std::uint32_t s = seed;
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const std::uint32_t base = ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | ((x + y) & 0xFF);
+            im.pixels[static_cast<size_t>(y) * w + x] = (base ^ (s >> 8 & 0x0F0F0F)) | ((s >> 24) << 24);
+        }
+    return im;
+}
+
+}  // namespace
+
+// The sizes texture loading asks for: screen pictures stretched to powers of
+// two, textures shrunk to the device's limits, odd sizes, and mip chains made
+// level by level, with every filter kind.
+TEST(D3DXImage, ResamplingGivesTheSameBytesAsTheStraightforwardSums) {
+    struct Case {
+        UINT sw, sh, dw, dh;
+    };
+    const Case sizes[] = {{1024, 768, 1024, 1024}, {640, 480, 1024, 512}, {300, 200, 256, 256}, {7, 5, 3, 9},
+                          {1, 1, 4, 4},           {5, 1, 2, 1},          {256, 256, 64, 128}, {33, 65, 32, 64}};
+    const DWORD kinds[] = {D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX};
+    std::uint32_t seed = 1;
+    for (const Case& c : sizes) {
+        const d3dx::Image src = Noisy(c.sw, c.sh, seed++);
+        for (DWORD kind : kinds) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " kind " << kind);
+            const d3dx::Image mine = d3dx::Resample(src, c.dw, c.dh, kind);
+            const d3dx::Image ref = reference::Resample(src, c.dw, c.dh, kind);
+            ASSERT_EQ(mine.width, ref.width);
+            ASSERT_EQ(mine.height, ref.height);
+            EXPECT_TRUE(mine.pixels == ref.pixels);
+        }
+    }
+    // A whole mip chain, each level from the one before with the box filter.
+    d3dx::Image mine = d3dx::Resample(Noisy(1024, 768, 99), 1024, 1024, D3DX_FILTER_TRIANGLE);
+    d3dx::Image ref = mine;
+    for (UINT w = 512, h = 512; w >= 1; w /= 2, h /= 2) {
+        SCOPED_TRACE(w);
+        mine = d3dx::Resample(mine, w, h, D3DX_FILTER_BOX);
+        ref = reference::Resample(ref, w, h, D3DX_FILTER_BOX);
+        ASSERT_TRUE(mine.pixels == ref.pixels);
+    }
+}
+
+TEST(D3DXImage, EncodingGivesTheSameBytesAsPixelByPixel) {
+    const d3dx::Image src = Noisy(97, 3, 7);
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
+                                 D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_A8L8,   D3DFMT_A8,       D3DFMT_L8,
+                                 D3DFMT_R8G8B8};
+    for (D3DFORMAT f : formats) {
+        SCOPED_TRACE(f);
+        const size_t n = src.pixels.size() * 4;
+        std::vector<std::uint8_t> mine(n + 1, 0xAB), ref(n + 1, 0xAB);
+        d3dx::EncodeRow(f, src.pixels.data(), static_cast<UINT>(src.pixels.size()), mine.data());
+        reference::EncodeRow(f, src.pixels.data(), static_cast<UINT>(src.pixels.size()), ref.data());
+        EXPECT_EQ(mine, ref);
+    }
 }

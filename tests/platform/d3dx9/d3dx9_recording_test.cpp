@@ -9,37 +9,18 @@
 #include <unistd.h>
 
 #include "d3d9_recording.h"
-#include "platform/d3dx9/KeepDriversLoaded.h"
-
-namespace {
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-}  // namespace
+#include "GLReadBack.h"
+#include "TestWindow.h"
 
 class D3DXOnRecordingDevice : public ::testing::Test {
 protected:
     void SetUp() override {
         rec.Install();
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "D3DXRecordingClass";
-        RegisterClassExA(&wc);
-        hwnd = CreateWindowExA(0, "D3DXRecordingClass", "D3DXRecording", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
-                               nullptr, nullptr, nullptr, nullptr);
+        hwnd = testsupport::OpenWindow("D3DXRecording", 320, 240, WS_OVERLAPPEDWINDOW, "D3DXRecordingClass");
         ASSERT_NE(hwnd, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 320;
-        pp.BackBufferHeight = 240;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hwnd;
-        pp.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
-                  D3D_OK);
+        ASSERT_EQ(testsupport::CreateWindowedDevice(d3d, hwnd, 320, 240, false, &device), D3D_OK);
         dir = std::filesystem::temp_directory_path() / ("brakka_d3dx_rec_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/d3dx9/GLDeviceFixture.h"
+#include "GLDevice.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ struct Ink {
     bool Empty() const { return count == 0; }
 };
 
-Ink FindInk(const std::vector<gltest::Rgba>& px, int width, gltest::Rgba bg, int tolerance = 40) {
+Ink FindInk(const std::vector<testsupport::Rgba>& px, int width, testsupport::Rgba bg, int tolerance = 40) {
     Ink ink;
     for (size_t i = 0; i < px.size(); ++i) {
-        const gltest::Rgba& p = px[i];
+        const testsupport::Rgba& p = px[i];
         if (std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b) <= tolerance) continue;
         const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
         ink.left = std::min(ink.left, x);
@@ -33,7 +33,7 @@ Ink FindInk(const std::vector<gltest::Rgba>& px, int width, gltest::Rgba bg, int
 
 }  // namespace
 
-class D3DXFont : public gltest::GLDeviceTest {
+class D3DXFont : public testsupport::GLDeviceTest {
 protected:
     void SetUp() override {
         GLDeviceTest::SetUp();
@@ -48,7 +48,7 @@ protected:
     }
 
     // Draws on a black frame and returns the pixels.
-    std::vector<gltest::Rgba> Draw(const char* text, RECT rect, DWORD format, D3DCOLOR color, INT* height = nullptr) {
+    std::vector<testsupport::Rgba> Draw(const char* text, RECT rect, DWORD format, D3DCOLOR color, INT* height = nullptr) {
         EXPECT_EQ(device_->BeginScene(), D3D_OK);
         ClearTo(0xFF000000);
         INT h = font_->DrawTextA(nullptr, text, -1, &rect, format, color);
@@ -91,7 +91,7 @@ TEST_F(D3DXFont, TextLandsInItsCellInTheGivenColour) {
     EXPECT_LT(ink.right - ink.left, 5 * 14 + 20);
     // The fully covered pixels are pure red.
     int solid = 0;
-    for (const gltest::Rgba& p : px)
+    for (const testsupport::Rgba& p : px)
         if (p.r > 240) {
             ++solid;
             EXPECT_LT(p.g, 16);
@@ -111,7 +111,7 @@ TEST_F(D3DXFont, ColourChangesBetweenDraws) {
     int green = 0, blue = 0;
     for (int y = 0; y < static_cast<int>(kHeight); ++y)
         for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-            const gltest::Rgba& p = px[y * kWidth + x];
+            const testsupport::Rgba& p = px[y * kWidth + x];
             if (p.g > 200 && p.b < 30) {
                 ++green;
                 EXPECT_LT(y, 40);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/d3dx9/GLDeviceFixture.h"
-#include "support/FifoProbe.h"
+#include "FifoProbe.h"
+#include "GLDevice.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr std::uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFF
 
 }  // namespace
 
-class D3DXTexture : public gltest::GLDeviceTest {};
+class D3DXTexture : public testsupport::GLDeviceTest {};
 
 TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
     const std::vector<std::uint32_t> px(6 * 3, R);
@@ -249,10 +249,10 @@ TEST_F(D3DXTexture, TopRowOfTheFileIsVZeroOnScreenAndKeyedPixelsShowThrough) {
     ClearTo(0xFFFFFFFF);  // white background
     DrawTexture(t, 0, 0, 64, 64);  // each texel is 16 x 16 pixels
     ASSERT_EQ(device_->EndScene(), D3D_OK);
-    std::vector<gltest::Rgba> screen = ReadBack();
+    std::vector<testsupport::Rgba> screen = ReadBack();
     auto at = [&](int x, int y) { return screen[y * kWidth + x]; };
     // Tolerance: exact texel centres are sampled; allow one unit of rounding.
-    auto near = [](gltest::Rgba p, int r, int g, int b) {
+    auto near = [](testsupport::Rgba p, int r, int g, int b) {
         return std::abs(p.r - r) <= 1 && std::abs(p.g - g) <= 1 && std::abs(p.b - b) <= 1;
     };
     EXPECT_TRUE(near(at(8, 8), 255, 255, 255)) << "keyed texel shows the background";

@@ -11,35 +11,16 @@
 #include <vector>
 
 #include "dinput_sdl.h"
-#include "platform/d3dx9/KeepDriversLoaded.h"
 #include "platform/dinput8/XvfbChild.h"
+#include "SdlEvents.h"
+#include "TestWindow.h"
 #include "win32_sdl.h"
 
 namespace {
 
-LRESULT CALLBACK TestProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// A visible window of the Win32 layer, gone at the end of the test.
-class TestWindow {
-public:
-    explicit TestWindow(const char* title) {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = TestProc;
-            wc.lpszClassName = "DInputTestClass";
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd = CreateWindowExA(0, "DInputTestClass", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
-                               nullptr, nullptr, nullptr, nullptr);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
-    ~TestWindow() {
-        if (hwnd) DestroyWindow(hwnd);
-    }
-    HWND hwnd = nullptr;
+// A visible window of its own class, gone at the end of the test.
+struct TestWindow : testsupport::TestWindow {
+    explicit TestWindow(const char* title) : testsupport::TestWindow(title, 320, 240) {}
 };
 
 struct DI {
@@ -61,30 +42,6 @@ struct DI {
         return dev;
     }
 };
-
-void PushMotion(int xrel, int yrel) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = xrel;
-    e.motion.yrel = yrel;
-    SDL_PushEvent(&e);
-}
-
-void PushWheel(int notches) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    SDL_PushEvent(&e);
-}
-
-void PushButton(Uint8 button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
 
 }  // namespace
 
@@ -207,14 +164,14 @@ TEST_F(DInputOffscreen, MouseMovementsAddUpBetweenReadsAndButtonsFollow) {
     IDirectInputDevice8A* mouse = di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd,
                                           DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(mouse, nullptr);
-    PushMotion(50, 50);  // before the acquisition: not counted
+    testsupport::PushMouseMotion(50, 50);  // before the acquisition: not counted
     ASSERT_EQ(mouse->Acquire(), DI_OK);
 
     DIMOUSESTATE st;
-    PushMotion(3, -2);
-    PushMotion(1, 5);
-    PushButton(SDL_BUTTON_LEFT, true);
-    PushButton(SDL_BUTTON_X1, true);
+    testsupport::PushMouseMotion(3, -2);
+    testsupport::PushMouseMotion(1, 5);
+    testsupport::PushMouseButton(SDL_BUTTON_LEFT, true);
+    testsupport::PushMouseButton(SDL_BUTTON_X1, true);
     ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
     EXPECT_EQ(st.lX, 4);
     EXPECT_EQ(st.lY, 3);
@@ -224,9 +181,9 @@ TEST_F(DInputOffscreen, MouseMovementsAddUpBetweenReadsAndButtonsFollow) {
     EXPECT_EQ(st.rgbButtons[3], 0x80);
 
     // The next read has only what came since.
-    PushMotion(-7, 0);
-    PushButton(SDL_BUTTON_LEFT, false);
-    PushButton(SDL_BUTTON_RIGHT, true);
+    testsupport::PushMouseMotion(-7, 0);
+    testsupport::PushMouseButton(SDL_BUTTON_LEFT, false);
+    testsupport::PushMouseButton(SDL_BUTTON_RIGHT, true);
     ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
     EXPECT_EQ(st.lX, -7);
     EXPECT_EQ(st.lY, 0);
@@ -263,8 +220,8 @@ TEST_F(DInputOffscreen, MouseSumsStopAtTheEndsOfTheirRange) {
     };
     DIMOUSESTATE st;
     for (const Case& c : cases) {
-        for (const auto& m : c.motions) PushMotion(m.first, m.second);
-        for (int n : c.notches) PushWheel(n);
+        for (const auto& m : c.motions) testsupport::PushMouseMotion(m.first, m.second);
+        for (int n : c.notches) testsupport::PushMouseWheel(n);
         ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK) << c.name;
         EXPECT_EQ(st.lX, c.x) << c.name;
         EXPECT_EQ(st.lY, c.y) << c.name;

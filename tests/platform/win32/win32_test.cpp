@@ -16,6 +16,8 @@
 #include <win32_sdl.h>
 #include <windows.h>
 
+#include "SdlEvents.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,13 +70,7 @@ class Win32Test : public ::testing::Test {
       if (r.window == w) out.push_back(r.message);
     return out;
   }
-  static SDL_Event WindowEvent(HWND w, Uint8 which) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(Win32_GetSDLWindow(w));
-    e.window.event = which;
-    return e;
-  }
+  static SDL_Event WindowEvent(HWND w, Uint8 which) { return testsupport::WindowEvent(w, which); }
 };
 
 TEST_F(Win32Test, ClassRegistration) {
@@ -247,15 +243,8 @@ TEST_F(Win32Test, SdlEventsBecomeWindowMessages) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 
   // Mouse motion: the newest position replaces a move still queued.
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.windowID = SDL_GetWindowID(Win32_GetSDLWindow(w));
-  motion.motion.x = 10;
-  motion.motion.y = 20;
-  SDL_PushEvent(&motion);
-  motion.motion.x = 30;
-  motion.motion.y = 40;
-  SDL_PushEvent(&motion);
+  testsupport::PushMouseMove(w, 10, 20);
+  testsupport::PushMouseMove(w, 30, 40);
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEMOVE));
   EXPECT_EQ(LOWORD(m.lParam), 30);
@@ -291,6 +280,85 @@ TEST_F(Win32Test, DestroyingAWindowDropsItsQueuedMessages) {
   EXPECT_EQ(Win32_QueuedMessageCount(), 1u);
   EXPECT_FALSE(PostMessageA(a, WM_USER, 0, 0));
   EXPECT_EQ(SendMessageA(a, WM_USER, 0, 0), 0);
+}
+
+// A kept SDL window outlives its handle until the last holder lets go; one
+// nobody keeps goes with the handle, as does one whose holders all let go
+// while the handle was still open.
+TEST_F(Win32Test, KeptSdlWindowOutlivesItsHandleUntilTheLastHolderLetsGo) {
+  struct Case {
+    const char* name;
+    int holders;
+    int releasedBeforeDestroy;
+  };
+  const Case cases[] = {{"not kept", 0, 0}, {"kept once", 1, 0}, {"kept twice", 2, 0}, {"let go while open", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Make("Kept");
+    ASSERT_NE(w, nullptr);
+    SDL_Window* sdl = Win32_GetSDLWindow(w);
+    const Uint32 id = SDL_GetWindowID(sdl);
+    for (int i = 0; i < c.holders; ++i) EXPECT_EQ(Win32_RetainSDLWindow(w), sdl);
+    for (int i = 0; i < c.releasedBeforeDestroy; ++i) Win32_ReleaseSDLWindow(sdl);
+    EXPECT_EQ(SDL_GetWindowFromID(id), sdl);  // letting go of an open window leaves it
+    const int left = c.holders - c.releasedBeforeDestroy;
+    EXPECT_EQ(Win32_RetainedWindowAlive(sdl), left > 0);
+
+    ASSERT_TRUE(DestroyWindow(w));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(Win32_GetSDLWindow(w), nullptr);
+    EXPECT_EQ(Win32_GetWindowFromSDL(sdl), nullptr);
+    EXPECT_EQ(Win32_RetainSDLWindow(w), nullptr);  // a handle that is gone keeps nothing
+    for (int i = 0; i < left; ++i) {
+      ASSERT_EQ(SDL_GetWindowFromID(id), sdl) << "destroyed with " << left - i << " holders left";
+      EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+      EXPECT_TRUE(Win32_RetainedWindowAlive(sdl));
+      Win32_ReleaseSDLWindow(sdl);
+    }
+    EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
+    EXPECT_FALSE(Win32_RetainedWindowAlive(sdl));
+  }
+}
+
+// A GL context on a kept window stays current and usable after DestroyWindow:
+// SDL would otherwise drop it and unload its GL library with the last GL
+// window.
+TEST_F(Win32Test, GlContextOnAKeptWindowStaysUsableAfterDestroyWindow) {
+  HWND w = Make("GL");
+  SDL_Window* sdl = Win32_RetainSDLWindow(w);
+  ASSERT_NE(sdl, nullptr);
+  SDL_GLContext context = SDL_GL_CreateContext(sdl);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  ASSERT_EQ(SDL_GL_MakeCurrent(sdl, context), 0);
+  auto getString = reinterpret_cast<const GLubyte* (*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
+  ASSERT_NE(getString, nullptr);
+
+  DestroyWindow(w);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
+  ASSERT_EQ(SDL_GL_MakeCurrent(sdl, context), 0);
+  EXPECT_NE(getString(GL_VERSION), nullptr);
+  SDL_GL_DeleteContext(context);
+  Win32_ReleaseSDLWindow(sdl);
+}
+
+// SDL's video ending destroys a kept window too; letting go of it afterwards,
+// with SDL's video started again and new windows about, touches nothing.
+TEST_F(Win32Test, KeptWindowThatSdlDestroyedIsLeftAlone) {
+  HWND w = Make("A");
+  SDL_Window* sdl = Win32_RetainSDLWindow(w);
+  ASSERT_NE(sdl, nullptr);
+  Win32_Shutdown();  // the window is hidden and left to its holder...
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));  // ...but SDL's video ended, and took it along
+  EXPECT_FALSE(Win32_RetainedWindowAlive(sdl));
+  WNDCLASSEXA wc = ClassNamed("TestClass");
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND again = Make("B");
+  ASSERT_NE(again, nullptr);
+  SDL_ClearError();
+  Win32_ReleaseSDLWindow(sdl);
+  EXPECT_STREQ(SDL_GetError(), "") << "the gone window was handed to SDL";
+  EXPECT_TRUE(IsWindow(again));
+  EXPECT_NE(SDL_GetWindowFromID(SDL_GetWindowID(Win32_GetSDLWindow(again))), nullptr);
 }
 
 TEST_F(Win32Test, EventObserversSeeEveryEvent) {

@@ -14,6 +14,7 @@
 #include "DeviceTestSupport.h"
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "d3d9_gl.h"
 
 namespace {
@@ -22,27 +23,12 @@ constexpr char kTitle[] = "BrakkaPixelTest";
 constexpr int kW = 1024;
 constexpr int kH = 768;
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 class DevicePixels : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = kTitle;
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                               nullptr, nullptr);
-        ASSERT_NE(hwnd, nullptr);
-        ASSERT_EQ(renderer.Initialize(kTitle, kW, kH, 0x40, true, true, 0, 0), 1);
-        EXPECT_EQ(renderer.window, hwnd);
-        ASSERT_TRUE(renderer.AddViewport(0, 0, kW, kH));
-        ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-        ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+        ASSERT_TRUE(stage.Ready());
+        EXPECT_EQ(renderer.window, stage.window.hwnd);
+        ASSERT_TRUE(stage.SetStandardView());
         renderer.SetLighting(false);
         ASSERT_EQ(renderer.CreateDrawer(), 1);
         drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
@@ -54,16 +40,8 @@ protected:
     void TearDown() override {
         renderer.EndScene();
         renderer.DestroyDrawer();
-        renderer.Shutdown();
-        if (hwnd) DestroyWindow(hwnd);
     }
-    D3DCOLOR Pixel(int x, int y) {
-        D3D9GL_MakeCurrent(renderer.device);
-        glFinish();
-        unsigned char p[4] = {};
-        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return D3DCOLOR_ARGB(0xFF, p[0], p[1], p[2]);
-    }
+    D3DCOLOR Pixel(int x, int y) { return stage.PixelArgb(x, y); }
     // Every pixel of [x0, x1) x [y0, y1) has the colour.
     void ExpectRect(int x0, int y0, int x1, int y1, D3DCOLOR c) {
         D3D9GL_MakeCurrent(renderer.device);
@@ -81,9 +59,9 @@ protected:
         return path;
     }
 
-    devtest::TempWorkDir dir;
-    HWND hwnd = nullptr;
-    RendererD3D renderer{nullptr};
+    devtest::TempWorkDir dir;  // before the renderer, whose log file goes there
+    testsupport::RendererWindow stage{kTitle, kW, kH};
+    RendererD3D& renderer = stage.renderer;
     PrimitiveDrawerD3D* drawer = nullptr;
     static constexpr D3DCOLOR kBack = 0xFF000040;
 };
@@ -109,6 +87,18 @@ TEST_F(DevicePixels, SpriteCoversExactlyItsRectangle) {
     ASSERT_TRUE(drawer->DrawSpriteAt2D(300, 300, 64, 64, 2));
     ExpectRect(300, 300, 364, 330, 0xFFFF0000);
     ExpectRect(300, 334, 364, 364, 0xFF00FF00);
+    // A 6 x 6 image goes unscaled into the corner of its 8 x 8 texture: its
+    // three red and three green columns take 24 pixels each of the 64, where a
+    // filtered load would stretch them to 32 each.
+    std::vector<uint32_t> columns(36);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) columns[y * 6 + x] = x < 3 ? 0xFF0000 : 0x00FF00;
+    std::string odd = WriteImage("odd.bmp", 6, 6, columns);
+    ASSERT_TRUE(drawer->LoadTextureKeyedUnfiltered(odd.c_str(), 0x123456, 4));
+    ASSERT_TRUE(drawer->DrawSpriteAt2D(500, 300, 64, 64, 4));
+    ExpectRect(501, 301, 523, 347, 0xFFFF0000);
+    ExpectRect(525, 301, 547, 347, 0xFF00FF00);
+    EXPECT_NE(Pixel(556, 320), 0xFF00FF00u);  // beyond the image
 }
 
 TEST_F(DevicePixels, ColourKeyMakesItsPixelsTransparent) {
@@ -278,8 +268,27 @@ TEST_F(DevicePixels, FramesPresentToTheWindow) {
         ASSERT_TRUE(renderer.EndScene());
         EXPECT_TRUE(renderer.Present());
     }
-    EXPECT_TRUE(renderer.HandleLostDevice());  // a GL device is never lost
+    // A GL device is never lost: the kept texture filter goes back on the
+    // device, the fonts are told so and come back at once, and text keeps
+    // drawing.
+    ASSERT_TRUE(renderer.SetTextureFilter(3));
+    renderer.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    ASSERT_EQ(renderer.CreateFontSet(), 1);
+    FontSet* fonts = renderer.FontSetObject;
+    ASSERT_TRUE(fonts->CreateStyledFont(14, 24, true, false, "Verdana", 0));
+    EXPECT_TRUE(renderer.HandleLostDevice());
+    DWORD minFilter = 0;
+    renderer.device->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+    EXPECT_EQ(minFilter, static_cast<DWORD>(D3DTEXF_LINEAR));
+    ASSERT_TRUE(renderer.Clear(true, true, true, 0xFF000000));
     ASSERT_TRUE(renderer.BeginScene());
+    fonts->SetColor(0xFFFFFFFF);
+    EXPECT_TRUE(fonts->DrawTextAt(10, 10, "WWWW", 0));
+    int ink = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 120; ++x) ink += Pixel(x, y) != 0xFF000000u;
+    EXPECT_GT(ink, 50);
+    renderer.DestroyFontSet();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "QuorvelRenderer.h"
+#include "NullBackEnd.h"
 
 namespace devtest {
 
@@ -75,18 +75,13 @@ inline bool WriteBmp(const std::string& path, int w, int h, const std::vector<ui
 }
 
 // A font set that only counts what the renderer tells it.
-class CountingFontSet : public FontSet {
+class CountingFontSet : public NullFontSet {
 public:
-    void AttachRenderer(Renderer**) override {}
     bool OnResetDevice() override {
         events.push_back("reset");
         return true;
     }
     void OnLostDevice() override { events.push_back("lost"); }
-    bool CreateStyledFont(int, int, bool, bool, const char*, int) override { return false; }
-    bool CreatePlainFont(int, int, const char*, int) override { return false; }
-    bool DrawTextBox(int, int, int, int, const char*, int) override { return false; }
-    bool DrawTextAt(int, int, const char*, int) override { return false; }
     std::vector<std::string> events;
 };
 

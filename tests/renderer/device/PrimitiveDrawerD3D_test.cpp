@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DeviceTestSupport.h"
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "d3d9_recording.h"
 
 namespace {
@@ -22,10 +24,7 @@ class DrawerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rec.Install();
-        ASSERT_EQ(renderer.Initialize("Brakka", 1024, 768, 0x40, true, true, 0, 0), 1);
-        ASSERT_TRUE(renderer.AddViewport(0, 0, 1024, 768));
-        ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-        ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+        ASSERT_TRUE(testsupport::InitializeWithStandardView(renderer));
         ASSERT_EQ(renderer.CreateDrawer(), 1);
         drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
         drawer->Begin();
@@ -405,6 +404,47 @@ TEST_F(DrawerTest, WireTrianglesPutTheWireframeFlagBack) {
         }
     }
 }
+// The world forms of the sprite draws: where the quad's corners lie (in the
+// sprite's own frame) and the world matrix it is drawn with.
+TEST_F(DrawerTest, WorldSpriteFormsTable) {
+    struct Case {
+        const char* name;
+        std::function<bool(PrimitiveDrawerD3D*)> draw;
+        float z;             // the corners' depth
+        D3DXVECTOR3 origin;  // the world matrix's translation
+    };
+    const Case cases[] = {
+        {"DrawSpriteZ", [](PrimitiveDrawerD3D* d) { return d->DrawSpriteZ(4, 2, 5, 7); }, 5, {1, 2, 3}},
+        {"DrawSprite", [](PrimitiveDrawerD3D* d) { return d->DrawSprite(4, 2, 7); }, 0, {1, 2, 3}},
+        {"DrawSpriteAt", [](PrimitiveDrawerD3D* d) { return d->DrawSpriteAt(10, 20, 30, 4, 2, 7); }, 0, {12, 21, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawer->ResetSpriteTransform();
+        drawer->TranslateSprite(1, 2, 3);
+        rec.ClearLog();
+        ASSERT_TRUE(c.draw(drawer));
+        auto draw = Draws().at(0);
+        ASSERT_EQ(draw.vertices.size(), 4u * sizeof(SpriteVertex));
+        SpriteVertex v[4];
+        std::memcpy(v, draw.vertices.data(), sizeof v);
+        EXPECT_EQ(v[0].x, -2.0f);
+        EXPECT_EQ(v[0].y, 1.0f);
+        EXPECT_EQ(v[0].z, c.z);
+        EXPECT_EQ(v[3].x, 2.0f);
+        EXPECT_EQ(v[3].y, -1.0f);
+        EXPECT_EQ(v[3].z, c.z);
+        const D3DMATRIX& m = rec.CallsTo("SetTransform")[0].matrix;
+        EXPECT_EQ(m._41, c.origin.x);
+        EXPECT_EQ(m._42, c.origin.y);
+        EXPECT_EQ(m._43, c.origin.z);
+        // The sprite matrix is the caller's again afterwards.
+        rec.ClearLog();
+        ASSERT_TRUE(drawer->DrawSprite(1, 1, 7));
+        EXPECT_EQ(rec.CallsTo("SetTransform")[0].matrix._41, 1.0f);
+        EXPECT_TRUE(WorldIsIdentity());
+    }
+}
 
 class ThickDrawerTest : public DrawerTest {
 protected:
@@ -495,6 +535,26 @@ TEST_F(ThickDrawerTest, PointsRectsAndTriangles) {
     EXPECT_NEAR(s[0].y, 99, 1e-2);
     EXPECT_GT(s[1].x, 200);
     EXPECT_GT(s[2].y, 200);
+
+    // In world space each projected corner moves outwards, away from the
+    // triangle's projected centre.
+    drawer->SetScreenSpace(false);
+    drawer->MakeTriangle(-5, -5, 0, 5, -5, 0, -5, 5, 0, t);
+    ASSERT_TRUE(drawer->DrawTriangles(1, t));
+    s = ScreenPositions(Draws().back());
+    ASSERT_EQ(s.size(), 3u);
+    D3DXVECTOR3 sp[3], centre(0, 0, 0);
+    for (int c = 0; c < 3; ++c) {
+        D3DXVECTOR3 w(t[c].x, t[c].y, t[c].z);
+        D3DXVec3Project(&sp[c], &w, &renderer.appliedViewport, &renderer.projection, &renderer.view, nullptr);
+        centre += sp[c] / 3.0f;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float before = std::hypot(sp[c].x - centre.x, sp[c].y - centre.y);
+        const float after = std::hypot(s[c].x - centre.x, s[c].y - centre.y);
+        EXPECT_GT(after - before, 0.5f) << c;
+        EXPECT_LT(after - before, 3.0f) << c;
+    }
 }
 
 TEST_F(ThickDrawerTest, OutlinesBecomeLines) {
@@ -518,6 +578,25 @@ TEST_F(ThickDrawerTest, OutlinesBecomeLines) {
     rec.FailCall("DrawPrimitiveUP", 2);
     EXPECT_FALSE(drawer->DrawRectOutlines(1, r));
     EXPECT_EQ(rec.Count("DrawPrimitiveUP"), 2u);
+
+    // In world space too: one quad per edge, the top edge a 2-pixel band along
+    // the projected edge and within its ends.
+    drawer->SetScreenSpace(false);
+    drawer->MakeRect(-5, 5, 5, -5, 0, r);
+    rec.ClearLog();
+    ASSERT_TRUE(drawer->DrawRectOutlines(1, r));
+    EXPECT_EQ(rec.Count("DrawPrimitiveUP"), 4u);
+    D3DXVECTOR3 a, b, w0(r[0].x, r[0].y, r[0].z), w1(r[1].x, r[1].y, r[1].z);
+    D3DXVec3Project(&a, &w0, &renderer.appliedViewport, &renderer.projection, &renderer.view, nullptr);
+    D3DXVec3Project(&b, &w1, &renderer.appliedViewport, &renderer.projection, &renderer.view, nullptr);
+    top = ScreenPositions(Draws().at(0));
+    ASSERT_EQ(top.size(), 4u);
+    for (const D3DXVECTOR3& c : top) {
+        EXPECT_NEAR(std::fabs(c.y - a.y), 1.0, 1e-2);
+        EXPECT_GE(c.x, a.x - 1.01f);
+        EXPECT_LE(c.x, b.x + 1.01f);
+    }
+    EXPECT_GT(top[2].x - top[0].x, 0.5f * (b.x - a.x));
 }
 
 }  // namespace

@@ -61,11 +61,12 @@ TEST_F(RendererTest, InitialisationResults) {
     const Case cases[] = {
         {"ok", [](d3d9rec::Recorder&, const std::string&) {}, true, 0x40, 0, 1},
         {"no Direct3D", [](d3d9rec::Recorder& r, const std::string&) { r.refuseCreate = true; }, true, 0x40, 0, -2},
+        // A log file that cannot be opened leaves the renderer running without it.
         {"no log file",
          [](d3d9rec::Recorder&, const std::string& d) {
              std::filesystem::create_directory(d + "/log_QuorvelRender.txt");
          },
-         true, 0x40, 0, -1},
+         true, 0x40, 0, 1},
         {"no display mode", [](d3d9rec::Recorder& r, const std::string&) { r.FailCall("GetAdapterDisplayMode"); }, true,
          0x40, 0, -1},
         {"no caps", [](d3d9rec::Recorder& r, const std::string&) { r.FailCall("GetDeviceCaps"); }, true, 0x40, 0, -1},
@@ -76,7 +77,8 @@ TEST_F(RendererTest, InitialisationResults) {
         {"no multisample type",
          [](d3d9rec::Recorder& r, const std::string&) { r.multiSampleTypes = {D3DMULTISAMPLE_4_SAMPLES}; }, true, 0x40,
          0, 0},
-        {"odd multisample request", [](d3d9rec::Recorder&, const std::string&) {}, true, 0x40, 5, 0},
+        // An unsupported request falls back to no multisampling.
+        {"odd multisample request", [](d3d9rec::Recorder&, const std::string&) {}, true, 0x40, 5, 1},
     };
     for (const Case& c : cases) {
         devtest::TempWorkDir caseDir;
@@ -185,9 +187,11 @@ TEST_F(RendererTest, MultisampleLadder) {
         {2, {}, 1, 2, 2},
         {0, {}, 1, 0, 2},
         {0, {M(4)}, 0, 0, 1},
-        {5, {}, 0, 0, 0},
-        {-2, {}, 0, 0, 0},
-        {10, {}, 0, 0, 0},
+        // Requests that are no type fall back to none, as 0 does.
+        {5, {}, 1, 0, 2},
+        {-2, {}, 1, 0, 2},
+        {10, {}, 1, 0, 2},
+        {7, {M(4)}, 0, 0, 1},
     };
     for (const Case& c : cases) {
         rec.Reset();

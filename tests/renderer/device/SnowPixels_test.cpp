@@ -4,8 +4,6 @@
 // the picture behind them as it was, at any fog, while its middle brightens it.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,8 +12,8 @@
 #include "DeviceTestSupport.h"
 #include "PrimitiveDrawerD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "content/ObjectModels.h"
-#include "d3d9_gl.h"
 
 namespace {
 
@@ -26,8 +24,6 @@ constexpr int kFlake = 700;
 constexpr int kSolid = 701;
 constexpr D3DCOLOR kBack = 0xFF40505A;  // a grey-blue sky
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 struct Box {
     int x0 = kW, y0 = kH, x1 = -1, y1 = -1;  // inclusive
 };
@@ -35,21 +31,8 @@ struct Box {
 class SnowPixels : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = kTitle;
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                               nullptr, nullptr);
-        ASSERT_NE(hwnd, nullptr);
-        ASSERT_EQ(renderer.Initialize(kTitle, kW, kH, 0x40, true, true, 0, 0), 1);
-        ASSERT_TRUE(renderer.AddViewport(0, 0, kW, kH));
-        ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-        ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+        ASSERT_TRUE(stage.Ready());
+        ASSERT_TRUE(stage.SetStandardView());
         ASSERT_EQ(renderer.CreateDrawer(), 1);
         drawer = static_cast<PrimitiveDrawerD3D*>(renderer.DrawerObject);
 
@@ -65,11 +48,7 @@ protected:
         ASSERT_TRUE(devtest::WriteBmp(solid, 8, 8, std::vector<uint32_t>(64, 0xFFFFFF)));
         ASSERT_TRUE(drawer->LoadTexture(solid.c_str(), kSolid));
     }
-    void TearDown() override {
-        renderer.DestroyDrawer();
-        renderer.Shutdown();
-        if (hwnd) DestroyWindow(hwnd);
-    }
+    void TearDown() override { renderer.DestroyDrawer(); }
 
     // One frame: the background, then one flake 20 units wide at the origin,
     // 50 units from the eye, with the snow pass's states and the given fog.
@@ -94,15 +73,12 @@ protected:
         drawer->SetScreenSpace(true);
         renderer.SetFog(false, 1, 0, 0, 0, 0);
         ASSERT_TRUE(renderer.EndScene());
-        D3D9GL_MakeCurrent(renderer.device);
-        glFinish();
-        pixels.assign(static_cast<size_t>(kW) * kH * 4, 0);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        pixels = stage.ReadBack();
     }
     // Direct3D's pixel (x, y), origin top-left.
     D3DCOLOR At(int x, int y) const {
-        const unsigned char* p = &pixels[(static_cast<size_t>(kH - 1 - y) * kW + x) * 4];
-        return D3DCOLOR_ARGB(0xFF, p[0], p[1], p[2]);
+        const testsupport::Rgba& p = pixels[static_cast<size_t>(y) * kW + x];
+        return D3DCOLOR_ARGB(0xFF, p.r, p.g, p.b);
     }
     Box Changed() const {
         Box b;
@@ -117,11 +93,11 @@ protected:
         return b;
     }
 
-    devtest::TempWorkDir dir;
-    HWND hwnd = nullptr;
-    RendererD3D renderer{nullptr};
+    devtest::TempWorkDir dir;  // before the renderer, whose log file goes there
+    testsupport::RendererWindow stage{kTitle, kW, kH};
+    RendererD3D& renderer = stage.renderer;
     PrimitiveDrawerD3D* drawer = nullptr;
-    std::vector<unsigned char> pixels;
+    std::vector<testsupport::Rgba> pixels;
 };
 
 TEST_F(SnowPixels, AFoggedFlakesCornersLeaveTheBackgroundUnchanged) {

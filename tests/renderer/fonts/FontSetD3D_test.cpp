@@ -14,18 +14,14 @@
 #include "FontSetD3D.h"
 #include "RendererD3D.h"
 #include "d3d9_gl.h"
-#include "platform/d3dx9/KeepDriversLoaded.h"
+#include "RendererWindow.h"
 
 namespace {
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 constexpr const char* kTitle = "FontSetTest";
 constexpr int kW = 1024, kH = 768;
 
-struct Rgba {
-    std::uint8_t r, g, b, a;
-};
+using testsupport::Rgba;
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
@@ -43,16 +39,9 @@ protected:
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
 
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = kTitle;
-        RegisterClassExA(&wc);
-        hwnd_ = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                                nullptr, nullptr);
-        ASSERT_NE(hwnd_, nullptr);
-        renderer_ = std::make_unique<RendererD3D>(nullptr);
-        ASSERT_EQ(renderer_->Initialize(kTitle, kW, kH, 0x40, false, true, 0, 0), 1);
+        stage_ = std::make_unique<testsupport::RendererWindow>(kTitle, kW, kH, false);
+        ASSERT_TRUE(stage_->Ready());
+        renderer_ = &stage_->renderer;
         ASSERT_EQ(renderer_->CreateFontSet(), 1);
         fonts_ = renderer_->FontSetObject;
         ASSERT_NE(fonts_, nullptr);
@@ -61,12 +50,8 @@ protected:
     }
 
     void TearDown() override {
-        if (renderer_) {
-            renderer_->DestroyFontSet();
-            renderer_->Shutdown();
-            renderer_.reset();
-        }
-        if (hwnd_) DestroyWindow(hwnd_);
+        if (renderer_) renderer_->DestroyFontSet();
+        stage_.reset();
         std::error_code ec;
         std::filesystem::current_path(old_, ec);
         std::filesystem::remove_all(dir_, ec);
@@ -84,12 +69,7 @@ protected:
         EXPECT_TRUE(renderer_->Clear(true, true, false, 0xFF000000));
         draw();
         EXPECT_TRUE(renderer_->EndScene());
-        EXPECT_TRUE(D3D9GL_MakeCurrent(renderer_->device));
-        std::vector<Rgba> gl(kW * kH), px(kW * kH);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
-        for (int y = 0; y < kH; ++y) std::copy_n(&gl[(kH - 1 - y) * kW], kW, &px[y * kW]);
-        return px;
+        return stage_->ReadBack();
     }
 
     static Box Ink(const std::vector<Rgba>& px) {
@@ -113,8 +93,8 @@ protected:
     }
 
     std::filesystem::path old_, dir_;
-    HWND hwnd_ = nullptr;
-    std::unique_ptr<RendererD3D> renderer_;
+    std::unique_ptr<testsupport::RendererWindow> stage_;  // made in the test's folder
+    RendererD3D* renderer_ = nullptr;
     FontSet* fonts_ = nullptr;
 };
 
@@ -199,28 +179,11 @@ TEST_F(FontSetTest, TextAtAPositionLiesInItsCellInTheFontSetColour) {
 
 TEST_F(FontSetTest, WordBreakBoxBreaksLinesAsDrawTextDoes) {
     const std::string text = "Collect every banana before time runs out";
-    const int box = Width("Collect every") + 3;
-    // The lines DT_WORDBREAK makes: greedy, breaking before the word that crosses the edge.
-    std::vector<std::string> lines;
-    std::string line, word;
-    std::vector<std::string> words;
-    for (size_t i = 0, j; i < text.size(); i = j + 1) {
-        j = text.find(' ', i);
-        if (j == std::string::npos) j = text.size();
-        words.push_back(text.substr(i, j - i));
-    }
-    for (const std::string& w : words) {
-        std::string candidate = line.empty() ? w : line + " " + w;
-        if (!line.empty() && Width(candidate) > box) {
-            lines.push_back(line);
-            line = w;
-        } else {
-            line = candidate;
-        }
-    }
-    lines.push_back(line);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Collect every");
+    // The game's font in a box 166 pixels wide: "Collect every" is 163 wide,
+    // "banana before" does not fit, nor "before time runs".
+    const int box = 166;
+    ASSERT_EQ(Width("Collect every"), 163) << "not the font these lines were set for";
+    const std::vector<std::string> lines = {"Collect every", "banana", "before time", "runs out"};
 
     // The box is only 10 high: the text runs below it (no clipping).
     bool drawn = false;

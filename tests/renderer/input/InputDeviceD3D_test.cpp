@@ -9,45 +9,14 @@
 
 #include "InputDeviceD3D.h"
 #include "RendererD3D.h"
-#include "platform/d3dx9/KeepDriversLoaded.h"
+#include "SdlEvents.h"
+#include "TestWindow.h"
 #include "platform/dinput8/XvfbChild.h"
 #include "win32_sdl.h"
 
 namespace {
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-HWND MakeWindow(const char* title) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "InputDeviceTestClass";
-        registered = RegisterClassExA(&wc) != 0;
-    }
-    HWND hwnd = CreateWindowExA(0, "InputDeviceTestClass", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, nullptr, nullptr);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    return hwnd;
-}
-
-void PushMotion(int xrel, int yrel) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = xrel;
-    e.motion.yrel = yrel;
-    SDL_PushEvent(&e);
-}
-
-void PushButton(Uint8 button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
+HWND MakeWindow(const char* title) { return testsupport::OpenWindow(title, 320, 240); }
 
 // A renderer (not initialised: the input device needs only its window) and its input device.
 struct Rig {
@@ -110,14 +79,14 @@ TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
         ASSERT_EQ(rig.input->Initialize(), 1);
         ASSERT_TRUE(rig.input->Poll());
 
-        PushMotion(3, -2);
-        PushButton(SDL_BUTTON_LEFT, true);
+        testsupport::PushMouseMotion(3, -2);
+        testsupport::PushMouseButton(SDL_BUTTON_LEFT, true);
         ASSERT_TRUE(rig.input->Poll());
         EXPECT_TRUE(rig.input->IsButtonDown(0));
         EXPECT_TRUE(rig.input->IsButtonUp(1));
-        PushMotion(1, 5);
-        PushButton(SDL_BUTTON_LEFT, false);
-        PushButton(SDL_BUTTON_RIGHT, true);
+        testsupport::PushMouseMotion(1, 5);
+        testsupport::PushMouseButton(SDL_BUTTON_LEFT, false);
+        testsupport::PushMouseButton(SDL_BUTTON_RIGHT, true);
         ASSERT_TRUE(rig.input->Poll());
         EXPECT_EQ(rig.input->MouseX, 4);
         EXPECT_EQ(rig.input->MouseY, 3);
@@ -128,7 +97,7 @@ TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
 
         // Another window takes the focus: the poll fails and the mouse members stay.
         HWND other = MakeWindow("InputDeviceOther");
-        PushMotion(50, 50);
+        testsupport::PushMouseMotion(50, 50);
         EXPECT_FALSE(rig.input->Poll());
         EXPECT_FALSE(rig.input->Poll());
         EXPECT_TRUE(rig.input->Acquire());  // reports true even when it cannot acquire
@@ -145,6 +114,20 @@ TEST(InputDevice, MouseMovementsAddUpAndAFailedPollChangesNothing) {
         ASSERT_TRUE(rig.input->Poll());
         EXPECT_EQ(rig.input->MouseDeltaX, 0);
         EXPECT_EQ(rig.input->MouseX, 4);
+
+        // The keyboard reads and the mouse does not: the poll fails and the
+        // mouse members stay.
+        const bool right = rig.input->IsButtonDown(1);
+        testsupport::PushMouseMotion(7, 7);
+        testsupport::PushMouseButton(SDL_BUTTON_RIGHT, !right);
+        static_cast<InputDeviceD3D*>(rig.input)->mouse->Unacquire();
+        EXPECT_FALSE(rig.input->Poll());
+        EXPECT_EQ(rig.input->MouseX, 4);
+        EXPECT_EQ(rig.input->MouseY, 3);
+        EXPECT_EQ(rig.input->MouseDeltaX, 0);
+        EXPECT_EQ(rig.input->IsButtonDown(1), right);
+        EXPECT_TRUE(rig.input->Acquire());
+        EXPECT_TRUE(rig.input->Poll());
     }
     DestroyWindow(window);
 }
@@ -174,7 +157,7 @@ TEST(InputDevice, MouseSumsStopAtTheEndsOfTheirRange) {
         for (const Case& c : cases) {
             rig.input->MouseX = c.startX;
             rig.input->MouseY = c.startY;
-            PushMotion(c.moveX, c.moveY);
+            testsupport::PushMouseMotion(c.moveX, c.moveY);
             ASSERT_TRUE(rig.input->Poll()) << c.name;
             EXPECT_EQ(rig.input->MouseX, c.x) << c.name;
             EXPECT_EQ(rig.input->MouseY, c.y) << c.name;

@@ -70,6 +70,16 @@ TEST_F(SceneContacts, RulesTable) {
          EXPECT_EQ(s->GetContact(7).indexA, ghost->GetIndex());
          EXPECT_GT(ghost->Position.x, 2.0f);
        }},
+      {"a ghost falls through a level mesh that nothing watches it against",
+       [](SceneContacts& f, SceneD3D*) {
+         f.Floor(1, -10, 20, 0);
+         EntityD3D* ghost = f.Sphere(0.5f, 0, 1.0f, 0);
+         ghost->SetPhysicsMode(PhysicsGhost);
+         EntityD3D* ball = f.Sphere(0.5f, 5, 1.0f, 0);  // the same floor holds a body
+         f.Steps(60);
+         EXPECT_LT(ghost->Position.y, -1.0f);
+         EXPECT_NEAR(ball->Position.y, 0.5f, 0.05f);
+       }},
       {"a near miss latches on the boxes alone with zero speeds",
        [](SceneContacts& f, SceneD3D* s) {
          EntityD3D* a = f.StaticBox(1, 1, 1, 0, 0, 0);
@@ -169,6 +179,88 @@ TEST_F(SceneContacts, RulesTable) {
          EXPECT_FALSE(s->HasContact(12));
          EXPECT_FALSE(s->HasLevelContact(13));
          EXPECT_EQ(s->GetContact(12).indexB, ground->GetIndex());  // the record stays
+       }},
+      {"only the touching pair's watches latch, and the last id of the lists wins",
+       [](SceneContacts& f, SceneD3D* s) {
+         EntityD3D* ground = f.StaticBox(10, 1, 10, 0, 0, 0);
+         EntityD3D* ball = f.Sphere(0.5f, 0, 1.0f, 0);
+         EntityD3D* far = f.Sphere(0.5f, 0, 50.0f, 40.0f);
+         ball->SetVelocity(0, -2, 0);
+         // Registered with the higher id first: the lists are visited by id.
+         s->WatchContact(ball, ground, 20);
+         s->WatchContact(far, ground, 21);
+         s->WatchContact(ball, far, 22);
+         s->WatchContact(ground, ball, 17);
+         f.Steps(1);
+         EXPECT_TRUE(s->HasContact(17));
+         EXPECT_TRUE(s->HasContact(20));
+         EXPECT_FALSE(s->HasContact(21));
+         EXPECT_FALSE(s->HasContact(22));
+         EXPECT_EQ(s->GetContact(17).normalSpeed, 0.0f);
+         EXPECT_GT(s->GetContact(20).normalSpeed, 1.0f);
+         EXPECT_EQ(s->GetContact(17).indexA, ground->GetIndex());
+       }},
+      {"a watch added or dropped between steps counts at the next step",
+       [](SceneContacts& f, SceneD3D* s) {
+         EntityD3D* ground = f.StaticBox(10, 1, 10, 0, 0, 0);
+         EntityD3D* ball = f.Sphere(0.5f, 0, 1.0f, 0);
+         EntityD3D* other = f.Sphere(0.5f, 3, 1.0f, 0);
+         s->WatchContact(ball, ground, 30);
+         f.Steps(2);
+         ASSERT_TRUE(s->HasContact(30));
+         EXPECT_FALSE(s->HasContact(31));
+         s->WatchContact(other, ground, 31);
+         f.Steps(1);
+         EXPECT_TRUE(s->HasContact(31));
+         s->ClearContactWatches();
+         f.Steps(1);
+         EXPECT_FALSE(s->HasContact(30));
+         EXPECT_FALSE(s->HasContact(31));
+         s->WatchContact(other, ground, 32);
+         f.Steps(1);
+         EXPECT_FALSE(s->HasContact(30));
+         EXPECT_TRUE(s->HasContact(32));
+       }},
+      {"a mesh watched before it has a body is matched once it has one",
+       [](SceneContacts& f, SceneD3D* s) {
+         EntityD3D* ground = f.StaticBox(10, 1, 10, 0, 0, 0);
+         EntityD3D* ball = f.Sphere(0.5f, 3, 1.0f, 0);
+         s->WatchContact(ball, ground, 40);
+         SceneVertex v[4] = {};
+         const float corners[4][3] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0, 0, 0.5f}, {0, 0.8f, 0}};
+         for (int i = 0; i < 4; ++i) v[i].x = corners[i][0], v[i].y = corners[i][1], v[i].z = corners[i][2];
+         EntityD3D* rock = f.Keep(s->CreateMesh(4, v));
+         ASSERT_NE(rock, nullptr);
+         const int tris[12] = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
+         ASSERT_TRUE(s->AddMeshTriangles(rock, "g", 4, tris));
+         ASSERT_EQ(rock->GetIndex(), -1);
+         ASSERT_TRUE(s->WatchContact(rock, ground, 41));
+         f.Steps(2);  // the ball touches: the lookup is made with the rock not in the table
+         ASSERT_TRUE(s->HasContact(40));
+         EXPECT_FALSE(s->HasContact(41));
+         ASSERT_TRUE(s->FinishMeshAsConvexHull(rock));
+         rock->ResetTransform();
+         rock->Translate(0, 0.52f, 0);
+         f.Steps(10);
+         EXPECT_TRUE(s->HasContact(41));
+         EXPECT_EQ(s->GetContact(41).indexA, rock->GetIndex());
+       }},
+      {"a destroyed entity's watch is not matched by the entity that reuses its index",
+       [](SceneContacts& f, SceneD3D* s) {
+         EntityD3D* ball = f.Sphere(0.5f, 0, 1.0f, 0);
+         EntityD3D* ground = f.StaticBox(10, 1, 10, 0, 0, 0);
+         const int ballIndex = ball->GetIndex();
+         s->WatchContact(ball, ground, 50);
+         f.Steps(2);
+         ASSERT_TRUE(s->HasContact(50));
+         f.entities.erase(std::find(f.entities.begin(), f.entities.end(), ball));
+         s->DestroyEntity(ball);
+         s->ResetContact(50);
+         s->ResetWorld();  // the table starts again at index 0
+         EntityD3D* heir = f.Sphere(0.5f, 0, 1.0f, 0);
+         ASSERT_EQ(heir->GetIndex(), ballIndex);
+         f.Steps(2);
+         EXPECT_FALSE(s->HasContact(50));
        }},
       {"bad ids and missing arguments are refused",
        [](SceneContacts& f, SceneD3D* s) {

@@ -13,6 +13,7 @@
 #include "EntityD3D.h"
 #include "LevelMeshD3D.h"
 #include "RendererD3D.h"
+#include "RendererWindow.h"
 #include "SceneD3D.h"
 #include "d3d9_gl.h"
 #include "renderer/device/DeviceTestSupport.h"
@@ -24,8 +25,6 @@ constexpr int kW = 1024;
 constexpr int kH = 768;
 constexpr D3DCOLOR kBack = 0xFF000000;
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
 struct Rgb {
   int r, g, b;
 };
@@ -33,21 +32,8 @@ struct Rgb {
 class ScenePixels : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSEXA wc{};
-      wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = Proc;
-      wc.lpszClassName = kTitle;
-      registered = RegisterClassExA(&wc) != 0;
-    }
-    hwnd = CreateWindowExA(0, kTitle, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
-                           nullptr, nullptr);
-    ASSERT_NE(hwnd, nullptr);
-    ASSERT_EQ(renderer.Initialize(kTitle, kW, kH, 0x40, true, true, 0, 0), 1);
-    ASSERT_TRUE(renderer.AddViewport(0, 0, kW, kH));
-    ASSERT_TRUE(renderer.SetProjection(0.8f, 1.0f, 1000.0f));
-    ASSERT_TRUE(renderer.SetCamera(Vec3{0, 0, -50}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
+    ASSERT_TRUE(stage.Ready());
+    ASSERT_TRUE(stage.SetStandardView());
     ASSERT_EQ(renderer.CreateScene(), 1);
     scene = static_cast<SceneD3D*>(renderer.SceneObject);
   }
@@ -55,8 +41,6 @@ class ScenePixels : public ::testing::Test {
     for (Entity* e : entities) scene->DestroyEntity(e);
     for (LevelMesh* m : meshes) scene->DestroyLevelMesh(m);
     renderer.DestroyScene();
-    renderer.Shutdown();
-    if (hwnd) DestroyWindow(hwnd);
   }
 
   // A red box 10 units wide at the origin: its front face (z = -5) covers
@@ -114,19 +98,16 @@ class ScenePixels : public ::testing::Test {
     ASSERT_TRUE(renderer.EndScene());
   }
   Rgb Pixel(int x, int y) {
-    D3D9GL_MakeCurrent(renderer.device);
-    glFinish();
-    unsigned char p[4] = {};
-    glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return Rgb{p[0], p[1], p[2]};
+    const testsupport::Rgba p = stage.Pixel(x, y);
+    return Rgb{p.r, p.g, p.b};
   }
   static bool Near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
   }
 
-  devtest::TempWorkDir dir;
-  HWND hwnd = nullptr;
-  RendererD3D renderer{nullptr};
+  devtest::TempWorkDir dir;  // before the renderer, whose log file goes there
+  testsupport::RendererWindow stage{kTitle, kW, kH};
+  RendererD3D& renderer = stage.renderer;
   SceneD3D* scene = nullptr;
   std::vector<Entity*> entities;
   std::vector<LevelMesh*> meshes;

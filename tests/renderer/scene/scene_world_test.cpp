@@ -221,6 +221,12 @@ TEST_F(SceneWorld, MeshTrianglesMustNameVerticesOfTheMesh) {
 }
 
 TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {
+  // Made while there is room, finished once there is none.
+  std::vector<SceneVertex> v(4);
+  const float p[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 4; ++i) v[i].x = p[i][0], v[i].y = p[i][1], v[i].z = p[i][2], v[i].u = v[i].v = 0;
+  EntityD3D* late = Keep(scene->CreateMesh(4, v.data()));
+  ASSERT_NE(late, nullptr);
   // Bodies without vertices keep this cheap.
   for (int i = 0; i < kMaxEntities; ++i) {
     Entity* e = scene->CreateMesh(0, nullptr);
@@ -232,6 +238,10 @@ TEST_F(SceneWorld, TheTableRefusesBeyondItsCapacity) {
   EXPECT_EQ(scene->CreateEllipsoid(1, 1, 1), nullptr);
   EXPECT_EQ(scene->CreateSphere(1), nullptr);
   EXPECT_EQ(scene->CreateMesh(0, nullptr), nullptr);
+  EXPECT_FALSE(scene->FinishMeshAsEllipsoid(late, 1, 1, 1));
+  EXPECT_FALSE(scene->FinishMeshAsConvexHull(late));
+  EXPECT_FALSE(late->finished);
+  EXPECT_EQ(late->body, nullptr);
   EXPECT_EQ(scene->EntityCount(), kMaxEntities);
 }
 
@@ -302,13 +312,29 @@ dFloat CountLevelBodies(const NewtonBody* b, const dFloat*, int attribute, void*
   return 1.5f;
 }
 
+// The face attribute of the level face a vertical ray at (x, z) meets first,
+// past any entity; 0 when it meets none.
+int g_attribute = 0;
+dFloat TakeAttribute(const NewtonBody* b, const dFloat*, int attribute, void*, dFloat t) {
+  if (NewtonBodyGetUserData(b)) return 1.5f;  // an entity: look on past it
+  g_attribute = attribute;
+  return t;
+}
+int AttributeUnder(SceneD3D* scene, float x, float z) {
+  g_attribute = 0;
+  const dFloat p0[3] = {x, 5, z}, p1[3] = {x, -5, z};
+  NewtonWorldRayCast(scene->World(), p0, p1, TakeAttribute, nullptr);
+  return g_attribute;
+}
+
 TEST_F(SceneWorld, FaceAttributesPerGroupAndPerBuild) {
   LevelMeshD3D* floor = Floor(2, -10, 10, 0);
   const int c = floor->meshCounter;
   ASSERT_GE(c, 0);
-  EXPECT_EQ(floor->GroupOfAttribute(c * 1000 + 1), 0);
-  EXPECT_EQ(floor->GroupOfAttribute(c * 1000 + 2), 1);
-  EXPECT_EQ(floor->GroupOfAttribute(c * 1000 + 3), -1);
+  // The built faces carry build * 1000 + group + 1.
+  EXPECT_EQ(AttributeUnder(scene, -5, 0), c * 1000 + 1);
+  EXPECT_EQ(AttributeUnder(scene, 5, 0), c * 1000 + 2);
+  EXPECT_EQ(AttributeUnder(scene, 25, 0), 0);
 
   // A sphere resting on group 1 latches a watch on "g1", not on "g0".
   EntityD3D* ball = Sphere(0.5f, 5, 0.6f, 0);
@@ -322,6 +348,8 @@ TEST_F(SceneWorld, FaceAttributesPerGroupAndPerBuild) {
   // A second build numbers its faces anew and replaces the first body.
   ASSERT_TRUE(scene->BuildLevelMeshCollision(floor, true));
   EXPECT_EQ(floor->meshCounter, c + 1);
+  EXPECT_EQ(AttributeUnder(scene, -5, 0), (c + 1) * 1000 + 1);
+  EXPECT_EQ(AttributeUnder(scene, 5, 0), (c + 1) * 1000 + 2);
   g_levelBodies = 0;
   const dFloat p0[3] = {5, 5, 0}, p1[3] = {5, -5, 0};
   NewtonWorldRayCast(scene->World(), p0, p1, CountLevelBodies, nullptr);

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "game/config/Settings.h"
-#include "tests/support/ChildProcess.h"
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "game/play/SnowEffect.h"
 #include "game/play/PlayFrame.h"
 #include "game/play/PlayState.h"
+#include "game/shell/GameLoop.h"
+#include "game/shell/LevelReload.h"
 #include "game/shell/ShellState.h"
 
 namespace {
@@ -141,6 +143,57 @@ TEST_F(Loading, HeroAndCameraStartWhereTheLevelSays) {
     EXPECT_EQ(fakes.scene.ellipsoids.front().y, 0.05f);
 }
 
+// Step 38 leaves the scene's next primitive colour red; step 50 puts the hero
+// back on its start, at rest, wherever step 49's settling physics step left it.
+TEST_F(Loading, ColourOfStep38AndTheHeroStoppedAtStep50) {
+    fakes.scene.onStep = [](float) {
+        FakeEntity* body = Fake(HeroObject->body);
+        body->velocity = Vec3{3, -4, 5};
+        body->Position = Vec3{9, 9, 9};
+    };
+    uint32_t before38 = 0, after38 = 0;
+    for (int step = 0; step <= 50; ++step) {
+        if (step == 38) before38 = fakes.scene.Color;
+        EXPECT_EQ(LoadLevelStep(kLevel, kMusic), step == 50) << step;
+        if (step == 38) after38 = fakes.scene.Color;
+    }
+    EXPECT_NE(before38, 0xFFFF0000u);
+    EXPECT_EQ(after38, 0xFFFF0000u);
+    ASSERT_EQ(fakes.scene.steps.size(), 1u);
+    const FakeEntity* body = Fake(HeroObject->body);
+    EXPECT_EQ(body->velocity.x, 0.0f);
+    EXPECT_EQ(body->velocity.y, 0.0f);
+    EXPECT_EQ(body->velocity.z, 0.0f);
+    EXPECT_FLOAT_EQ(body->Position.x, 1.0f);
+    EXPECT_FLOAT_EQ(body->Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(body->Position.z, 3.0f);
+}
+
+// The debug reload of level 1 under play: the world read again, the hero at
+// the new level's start, and the watches those of the new level alone.
+TEST_F(Loading, ReloadingLevelOneReplacesTheWorldTheHeroAndTheWatches) {
+    LoadAll();
+    ASSERT_EQ(fakes.scene.WatchCount(7), 2);
+    level.start[0] = 40;
+    level.start[1] = 5;
+    level.start[2] = -6;
+    level.creatureGroups[0].positions.push_back({14, 2, 10});
+    WriteLevelFile("Levels/Level1.bkl", level);
+    fakes.scene.log.clear();
+    ReloadLevelOne();
+    const Vec3 b = HeroObject->body->Position;
+    EXPECT_FLOAT_EQ(b.x, 40.0f);
+    EXPECT_FLOAT_EQ(b.y, 5.0f);
+    EXPECT_FLOAT_EQ(b.z, -6.0f);
+    EXPECT_TRUE(Fake(HeroObject->body)->frictionless);
+    EXPECT_FLOAT_EQ(CurrentHero->heading, 3.6415927f);
+    EXPECT_FLOAT_EQ(CurrentCamera->distance, 10.0f);
+    EXPECT_EQ(fakes.scene.log.front(), "ClearContactWatches");
+    EXPECT_EQ(fakes.scene.WatchCount(7), 3);  // the hero against each of the three creatures
+    EXPECT_EQ(fakes.scene.WatchCount(983), 3);
+    for (const Watch& w : fakes.scene.watches) EXPECT_TRUE(fakes.scene.Alive(w.a) && fakes.scene.Alive(w.b));
+}
+
 TEST_F(Loading, ContactWatchesOfTheLevel) {
     LoadAll();
     EXPECT_EQ(fakes.scene.WatchCount(983), 3);  // every banana of both banana groups
@@ -221,12 +274,12 @@ TEST_F(Loading, RepeatedLoadsKeepNothingOfThePreviousLevel) {
     LoadAll();
     const size_t entities = fakes.scene.entities.size();
     const size_t meshes = fakes.scene.meshes.size();
-    const size_t textures = fakes.drawer.loaded.size();
+    const size_t textures = fakes.drawer.textures.size();
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(LoadAll(), 51);
         EXPECT_EQ(fakes.scene.entities.size(), entities) << i;
         EXPECT_EQ(fakes.scene.meshes.size(), meshes) << i;
-        EXPECT_EQ(fakes.drawer.loaded.size(), textures) << i;
+        EXPECT_EQ(fakes.drawer.textures.size(), textures) << i;
         EXPECT_EQ(fakes.scene.WatchCount(983), 3);
     }
 }

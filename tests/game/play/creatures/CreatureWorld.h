@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "PlayFakes.h"
+#include "FakeBackEndScope.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelCreatures.h"
 #include "game/level/LevelState.h"

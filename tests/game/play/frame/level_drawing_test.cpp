@@ -80,7 +80,7 @@ TEST_F(Drawing, CreaturesAreDrawnAtTheirBodiesThenParked) {
     for (int i = 0; i < 3; ++i) {
         bots->objects[i]->body->Position = Vec3{float(i), 4.0f, -float(i)};
         bots->objects[i]->modelScale = 2.0f;
-        bots->objects[i]->rotation = Vec3{0.0f, 0.5f * i, 0.0f};
+        bots->objects[i]->rotation = Vec3{0.1f, 0.5f * i, -0.2f};
     }
     Draw();
     for (int i = 0; i < 3; ++i) {
@@ -89,6 +89,9 @@ TEST_F(Drawing, CreaturesAreDrawnAtTheirBodiesThenParked) {
         ASSERT_EQ(mesh->draws, 1);
         EXPECT_EQ(mesh->drawnAt[0].x, float(i));
         EXPECT_EQ(mesh->drawnAt[0].y, 4.0f);
+        EXPECT_EQ(mesh->drawnAngles[0].x, 0.1f);
+        EXPECT_EQ(mesh->drawnAngles[0].y, 0.5f * i);
+        EXPECT_EQ(mesh->drawnAngles[0].z, -0.2f);
         EXPECT_EQ(mesh->ScaleFactors.x, 2.0f);
         EXPECT_EQ(mesh->Position.y, -3000.0f);
         EXPECT_EQ(mesh->Position.x, 0.0f);

@@ -2,11 +2,14 @@
 // clock and scripted input: the order of a tick, the pause menu, the time
 // limit, the exit, the hidden combination and the HUD.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include <fmod.hpp>
 #include <gtest/gtest.h>
 
 #include "PlayTestSupport.h"
+#include "game/audio/SoundLayer.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/level/LevelFile.h"
@@ -14,6 +17,7 @@
 #include "game/level/LevelState.h"
 #include "game/play/CarRide.h"
 #include "game/play/ChaseCamera.h"
+#include "game/play/Contacts.h"
 #include "game/play/HeroControl.h"
 #include "game/play/HeroController.h"
 #include "game/play/Contacts.h"
@@ -26,10 +30,10 @@
 #include "game/play/PlayState.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
+#include "platform/fmodex/audio_fixtures.h"
 
 namespace {
-
-constexpr int Escape = 0x01, Enter = 0x1C, Q = 0x10, W = 0x11;
 
 struct Frame : ::testing::Test {
     FakeBackEndScope fakes;
@@ -68,7 +72,79 @@ struct Frame : ::testing::Test {
         return RunPlayPass(t, needBananas);
     }
     size_t Steps() const { return fakes.scene.steps.size(); }
+    // A banana group of one, and the record of the hero touching it (the
+    // contact flag is the test's to set).
+    ObjectGroup* BananaTheHeroTouches() {
+        ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
+        ContactRecord touch{};
+        touch.indexA = HeroObject->body->GetIndex();
+        touch.indexB = bananas->objects[0]->mesh->GetIndex();
+        fakes.scene.records[983] = touch;
+        return bananas;
+    }
+    // The sound system on OpenAL's null device, every effect a short tone.
+    void StartSound() {
+        audiotest::Tone tone;
+        tone.seconds = 0.05;
+        const std::string file = soundDir.File("tone.wav");
+        ASSERT_TRUE(audiotest::WriteWav(file, tone));
+        for (auto& name : SoundNames) std::snprintf(name, kSoundNameLength, "%s", file.c_str());
+        ASSERT_EQ(SoundSystem::Instance()->Init(false), kSoundOk);
+    }
+    audiotest::TempDir soundDir;
 };
+
+// The warning beep on OpenAL's null device: in the last TimeBarely seconds,
+// once on the tick whose pass crosses a whole second of play time.
+TEST_F(Frame, TheTimeWarningBeepsAsEachLastSecondBegins) {
+    StartSound();
+    struct Case {
+        float played;
+        float elapsed;  // the pass's length
+        bool beeps;
+    } cases[] = {
+        {890.98f, 0.05f, true},   // 9.02 s left, the pass crosses 891
+        {890.50f, 0.05f, false},  // no whole second crossed
+        {884.98f, 0.05f, false},  // 15.02 s left: not yet
+        {885.00f, 1.50f, true},   // a long pass crosses 886
+        {899.96f, 0.05f, true},   // the last second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.played);
+        PlayTime = c.played;
+        MenuSoundChannel = nullptr;
+        Pass(true, false, c.elapsed);
+        EXPECT_EQ(MenuSoundChannel != nullptr, c.beeps);
+    }
+    MenuSoundChannel = nullptr;
+    SoundSystem::Instance()->Shutdown();
+}
+
+// The banana's sound plays where the listener is: on the hero, as the tick
+// that took the banana left it.
+TEST_F(Frame, TheBananaSoundPlaysAtTheListener) {
+    StartSound();
+    BananaTheHeroTouches();
+    BananaTotal = 2;
+    fakes.scene.onStep = [&](float) {
+        world.HeroBody()->Position = Vec3{4, 2, -6};
+        world.HeroBody()->velocity = Vec3{1, 0, 2};
+        fakes.scene.contacts.insert(983);
+    };
+    BananaChannel = nullptr;
+    ASSERT_TRUE(Pass(true, false));
+    ASSERT_EQ(CurrentHero->bananas, 1u);
+    ASSERT_NE(BananaChannel, nullptr);
+    FMOD_VECTOR pos{}, vel{};
+    ASSERT_EQ(BananaChannel->get3DAttributes(&pos, &vel), FMOD_OK);
+    EXPECT_NEAR(pos.x, 4, 1e-5f);
+    EXPECT_NEAR(pos.y, 2, 1e-5f);
+    EXPECT_NEAR(pos.z, -6, 1e-5f);
+    EXPECT_NEAR(vel.x, 1, 1e-5f);
+    EXPECT_NEAR(vel.z, 2, 1e-5f);
+    BananaChannel = nullptr;
+    SoundSystem::Instance()->Shutdown();
+}
 
 TEST_F(Frame, ATickRunsItsStagesInOrder) {
     // A snowball at the end of its flight, and a banana the physics step
@@ -78,11 +154,7 @@ TEST_F(Frame, ATickRunsItsStagesInOrder) {
     ball.entity = fakes.scene.Make();
     ball.active = 1;
     ball.life = 0.05f;
-    ObjectGroup* bananas = world.AddObjects(1, ObjectKind::Banana, "Textures/banana.jpg");
-    ContactRecord touch{};
-    touch.indexA = HeroObject->body->GetIndex();
-    touch.indexB = bananas->objects[0]->mesh->GetIndex();
-    fakes.scene.records[983] = touch;
+    ObjectGroup* bananas = BananaTheHeroTouches();
     BananaTotal = 1;
     fakes.scene.onStep = [&](float) {
         PassLog().push_back(ball.active ? "Step, ball in flight" : "Step");
@@ -109,7 +181,7 @@ TEST_F(Frame, WMovesTheHeroAlongItsHeadingAndTheCameraFollows) {
     CurrentHero->heading = 0.5f;
     CurrentCamera->yaw = 0.5f + 3.1415927f;
     CurrentCamera->distance = 10.0f;
-    fakes.input.keys = {W};
+    fakes.input.keys = {DIK_W};
     Pass();
     const Vec3 f = world.HeroBody()->force;
     EXPECT_NEAR(std::atan2(f.x, f.z), 0.5f, 1e-5f);
@@ -118,7 +190,7 @@ TEST_F(Frame, WMovesTheHeroAlongItsHeadingAndTheCameraFollows) {
 }
 
 TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
-    fakes.input.keys = {Escape};
+    fakes.input.keys = {DIK_ESCAPE};
     Pass();
     Pass();
     EXPECT_FALSE(Paused);
@@ -138,7 +210,7 @@ TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
     EXPECT_NE(fakes.fonts.Find("Health: 100.0\n"), nullptr);
 
     // Enter, let go, resumes on the next pass.
-    fakes.input.keys = {Enter};
+    fakes.input.keys = {DIK_RETURN};
     Pass();
     EXPECT_TRUE(Paused);
     fakes.input.keys = {};
@@ -150,7 +222,7 @@ TEST_F(Frame, EscapePausesOnReleaseAndTheWorldStandsStill) {
 
 TEST_F(Frame, PausedPassWithoutADrawnFrameReadsNoInput) {
     Paused = true;
-    fakes.input.keys = {Q};
+    fakes.input.keys = {DIK_Q};
     Pass(true, false);
     EXPECT_EQ(fakes.input.polls, 0);
     EXPECT_EQ(AppState, StatePlaying);
@@ -160,7 +232,7 @@ TEST_F(Frame, PausedPassWithoutADrawnFrameReadsNoInput) {
 
 TEST_F(Frame, EscapeInThePauseMenuLeadsToLevelSelect) {
     Paused = true;
-    fakes.input.keys = {Escape};
+    fakes.input.keys = {DIK_ESCAPE};
     Pass();
     EXPECT_NE(fakes.fonts.Find("Loading Menu..."), nullptr);
     EXPECT_EQ(AppState, StatePlaying);
@@ -266,7 +338,7 @@ TEST_F(Frame, TheExitCompletesOnlyWithEveryBanana) {
 
 TEST_F(Frame, TheHiddenCombinationCompletesTheLevel) {
     BananaTotal = 4;
-    fakes.input.keys = {0x23, 0x24, 0x25, 0x26};
+    fakes.input.keys = {DIK_H, DIK_J, DIK_K, DIK_L};
     Pass();
     EXPECT_EQ(AppState, StateResults);
     EXPECT_EQ(Steps(), 1u);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PlayFakes.h"
+#include "FakeBackEndScope.h"
 #include "game/level/LevelWorld.h"
 
 // What the test's hooks saw happen, in order.

@@ -11,11 +11,12 @@
 #include "game/play/ChaseCamera.h"
 #include "game/play/HeroController.h"
 #include "game/play/PlayState.h"
+#include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int W = 0x11, S = 0x1F, A = 0x1E, D = 0x20;
 constexpr float dt = 0.05f;
 
 struct Ride : ::testing::Test {
@@ -69,27 +70,27 @@ TEST_F(Ride, EnteringParksTheHeroAndBuildsTheRideBody) {
 TEST_F(Ride, WSADDriveAndSteer) {
     ASSERT_TRUE(EnterCarRide(car));
     const float h = CurrentRide->heading;
-    fakes.input.keys = {W};
+    fakes.input.keys = {DIK_W};
     EXPECT_EQ(UpdateCarRide(dt), StatePlaying);
     EXPECT_NEAR(RideBody()->force.x, 400.0f * std::sin(h) / dt * 2.5f, 1e-1f);
     EXPECT_NEAR(RideBody()->force.z, 400.0f * std::cos(h) / dt * 2.5f, 1e-1f);
 
-    fakes.input.keys = {W, S};  // braked toward standstill
+    fakes.input.keys = {DIK_W, DIK_S};  // braked toward standstill
     RideBody()->velocity = Vec3{10.0f, 0.0f, 0.0f};
     UpdateCarRide(dt);
     EXPECT_NEAR(RideBody()->force.x, -10.0f / dt * 2.5f, 1e-2f);
 
-    fakes.input.keys = {A};
+    fakes.input.keys = {DIK_A};
     UpdateCarRide(dt);
     EXPECT_FLOAT_EQ(CurrentRide->heading, h - 0.15707964f);
     EXPECT_FLOAT_EQ(car->rotation.y, CurrentRide->heading);
-    fakes.input.keys = {D, D};
+    fakes.input.keys = {DIK_D, DIK_D};
     UpdateCarRide(dt);
     EXPECT_FLOAT_EQ(CurrentRide->heading, h);
 
     // At 600 or more W does nothing, but steering and braking still work.
     RideBody()->velocity = Vec3{0.0f, 0.0f, 600.0f};
-    fakes.input.keys = {W, A};
+    fakes.input.keys = {DIK_W, DIK_A};
     UpdateCarRide(dt);
     EXPECT_NEAR(RideBody()->force.z, -600.0f / dt * 2.5f, 1e-1f);
     EXPECT_FLOAT_EQ(CurrentRide->heading, h - 0.15707964f);
@@ -133,7 +134,7 @@ TEST_F(Ride, AnotherClickLeavesOnItsRelease) {
 TEST_F(Ride, HiddenCombinationCompletesTheLevelWhileRiding) {
     ASSERT_TRUE(EnterCarRide(car));
     BananaTotal = 3;
-    fakes.input.keys = {0x23, 0x24, 0x25, 0x26};
+    fakes.input.keys = {DIK_H, DIK_J, DIK_K, DIK_L};
     EXPECT_EQ(UpdateCarRide(dt), StateResults);
     EXPECT_EQ(CurrentHero->bananas, 3u);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "PlayTestSupport.h"
 #include "game/config/LevelParams.h"
 #include "game/level/LevelFile.h"
@@ -16,14 +18,15 @@
 #include "game/play/Contacts.h"
 #include "game/play/Creatures.h"
 #include "game/play/GrimVorlakAI.h"
+#include "game/play/PlayState.h"
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
-#include "game/play/PlayState.h"
+#include "game/shell/GameLoop.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
 
-constexpr int W = 0x11, S = 0x1F, A = 0x1E, D = 0x20, Space = 0x39, Left = 0xCB, Right = 0xCD;
 constexpr float dt = 0.05f;
 
 struct OnFoot : ::testing::Test {
@@ -101,12 +104,12 @@ TEST_F(OnFoot, MovementKeysSetTheTargetVelocity) {
         float tx, tz;
         bool runs;
     } cases[] = {
-        {{W}, v * sh, v * ch, true},
-        {{S}, -v * sh, -v * ch, true},
-        {{A}, -v * ss, -v * cs, true},
-        {{D}, v * ss, v * cs, true},
-        {{W, S}, 0.0f, 0.0f, true},  // still counts as moving
-        {{W, D}, v * (sh + ss), v * (ch + cs), true},
+        {{DIK_W}, v * sh, v * ch, true},
+        {{DIK_S}, -v * sh, -v * ch, true},
+        {{DIK_A}, -v * ss, -v * cs, true},
+        {{DIK_D}, v * ss, v * cs, true},
+        {{DIK_W, DIK_S}, 0.0f, 0.0f, true},  // still counts as moving
+        {{DIK_W, DIK_D}, v * (sh + ss), v * (ch + cs), true},
     };
     for (const Case& c : cases) {
         Stand();
@@ -122,7 +125,7 @@ TEST_F(OnFoot, MovementKeysSetTheTargetVelocity) {
         EXPECT_EQ(world.HeroMesh()->played.back(), "Run");
         EXPECT_FLOAT_EQ(world.HeroMesh()->fps, v * 0.25f);
     }
-    fakes.input.keys = {W, D};
+    fakes.input.keys = {DIK_W, DIK_D};
     Stand();
     Tick();
     const Vec3 f = world.HeroBody()->force;
@@ -143,12 +146,12 @@ TEST_F(OnFoot, IdleStopsAndStands) {
 TEST_F(OnFoot, ArrowsTurnHeroAndCameraTogether) {
     CurrentHero->heading = 1.0f;
     CurrentCamera->yaw = 1.0f + 3.1415927f;
-    fakes.input.keys = {Left};
+    fakes.input.keys = {DIK_LEFT};
     Tick();
     EXPECT_FLOAT_EQ(CurrentHero->heading, 1.0f - 0.06283186f);
     EXPECT_NEAR(CurrentCamera->yaw, 1.0f + 3.1415927f - 0.06283186f, 1e-5f);
     EXPECT_FLOAT_EQ(HeroObject->rotation.y, CurrentHero->heading);
-    fakes.input.keys = {Left, Right};
+    fakes.input.keys = {DIK_LEFT, DIK_RIGHT};
     const float before = CurrentHero->heading;
     Tick();
     EXPECT_NEAR(CurrentHero->heading, before, 1e-6f);
@@ -156,7 +159,7 @@ TEST_F(OnFoot, ArrowsTurnHeroAndCameraTogether) {
 
 TEST_F(OnFoot, JumpLeavesTheGroundOnlyNearIt) {
     fakes.input.buttons = {0};
-    fakes.input.keys = {W};
+    fakes.input.keys = {DIK_W};
     Tick();
     EXPECT_EQ(CurrentHero->state, HeroState::Jumping);
     EXPECT_TRUE(HeroMotion.jumping);
@@ -286,7 +289,7 @@ TEST_F(OnFoot, GroundProbeTakesTheHighestHitAndKeepsTheLastWithoutOne) {
 TEST_F(OnFoot, SpaceThrowsASnowballAheadAndToTheLeft) {
     CurrentHero->heading = 0.0f;
     HeroMotion.throwTimer = LevelParams.Brakka.SnowDelay;
-    fakes.input.keys = {Space};
+    fakes.input.keys = {DIK_SPACE};
     Tick();
     EXPECT_EQ(CurrentHero->state, HeroState::Attacking);
     EXPECT_TRUE(HeroMotion.attacking);
@@ -323,7 +326,7 @@ TEST_F(OnFoot, SpaceThrowsASnowballAheadAndToTheLeft) {
 TEST_F(OnFoot, NoFreeSnowballLaunchesNothing) {
     for (Projectile& p : SnowballPool) p.active = 1;
     HeroMotion.throwTimer = LevelParams.Brakka.SnowDelay;
-    fakes.input.keys = {Space};
+    fakes.input.keys = {DIK_SPACE};
     Tick();
     EXPECT_EQ(CurrentHero->state, HeroState::Attacking);
     EXPECT_EQ(HeroMotion.throwTimer, 0.0f + dt);
@@ -346,22 +349,62 @@ TEST_F(OnFoot, RightClickTogglesTheViewOnRelease) {
 TEST_F(OnFoot, HiddenCombinationCompletesTheLevel) {
     BananaTotal = 7;
     CurrentHero->heading = 0.3f;
-    fakes.input.keys = {0x23, 0x24, 0x25, 0x26, Left};
+    fakes.input.keys = {DIK_H, DIK_J, DIK_K, DIK_L, DIK_LEFT};
     EXPECT_EQ(Tick(), StateResults);
     EXPECT_EQ(CurrentHero->bananas, 7u);
     EXPECT_FLOAT_EQ(CurrentHero->heading, 0.3f);  // the turn after it is skipped
     // Three of the four do nothing.
     CurrentHero->bananas = 0;
-    fakes.input.keys = {0x23, 0x24, 0x25};
+    fakes.input.keys = {DIK_H, DIK_J, DIK_K};
     EXPECT_EQ(Tick(), StatePlaying);
     EXPECT_EQ(CurrentHero->bananas, 0u);
 }
 
+// Each key of the hidden combination alone does what no key does.
 TEST_F(OnFoot, HiddenKeysAreUsedByNoOtherControl) {
-    const int others[] = {0x01, 0x10, 0x11, 0x1C, 0x1E, 0x1F, 0x20, 0x39, 0xCB, 0xCD};
+    struct Outcome {
+        int32_t next;
+        int32_t state;
+        float heading;
+        Vec3 force;
+        size_t animations;
+        int snowballs;
+        uint32_t bananas;
+    };
+    auto tickWith = [&](std::set<int> keys) {
+        Stand();
+        CurrentHero->heading = 0.3f;
+        CurrentHero->bananas = 0;
+        world.HeroBody()->force = Vec3{0, 0, 0};
+        world.HeroMesh()->played.clear();
+        HeroMotion.throwTimer = LevelParams.Brakka.SnowDelay;
+        fakes.input.keys = keys;
+        Outcome o{};
+        o.next = Tick();
+        o.state = CurrentHero->state;
+        o.heading = CurrentHero->heading;
+        o.force = world.HeroBody()->force;
+        o.animations = world.HeroMesh()->played.size();
+        for (const Projectile& p : SnowballPool) o.snowballs += p.active;
+        o.bananas = CurrentHero->bananas;
+        return o;
+    };
+    const Outcome idle = tickWith({});
     for (int key : HiddenComboKeys) {
-        for (int other : others) EXPECT_NE(key, other);
+        SCOPED_TRACE(key);
+        const Outcome o = tickWith({key});
+        EXPECT_EQ(o.next, idle.next);
+        EXPECT_EQ(o.state, idle.state);
+        EXPECT_EQ(o.heading, idle.heading);
+        EXPECT_EQ(o.force.x, idle.force.x);
+        EXPECT_EQ(o.force.y, idle.force.y);
+        EXPECT_EQ(o.force.z, idle.force.z);
+        EXPECT_EQ(o.animations, idle.animations);
+        EXPECT_EQ(o.snowballs, idle.snowballs);
+        EXPECT_EQ(o.bananas, idle.bananas);
     }
+    // The same tick with a control key held does differ.
+    EXPECT_NE(tickWith({DIK_W}).force.z, idle.force.z);
 }
 
 TEST_F(OnFoot, EndHeroTickStepsOnceAndGrowsTheHitTimerToItsLimit) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <memory>
 
 #include "RendererD3D.h"
@@ -15,7 +18,8 @@
 #include "game/play/SnowEffect.h"
 #include "game/shell/ShellState.h"
 #include "platform/crt/crt_rand.h"
-#include "tests/game/screens/FakeDevices.h"
+#include "BackEndFakes.h"
+#include "tests/game/assets/ModelFixtures.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ Vec3 PlayPiecesTest::scratch;
 
 TEST_F(PlayPiecesTest, SnowballPoolIsMadeParkedAndInactive) {
   CreateSnowballPool();
-  EXPECT_EQ(drawer.slotFile[kSnowballTexture], "Textures/snowball.jpg");
+  EXPECT_EQ(drawer.textures[kSnowballTexture], "Textures/snowball.jpg");
   for (const Projectile& p : SnowballPool) {
     ASSERT_NE(p.entity, nullptr);
     EXPECT_EQ(p.active, 0);
@@ -101,12 +105,47 @@ TEST_F(PlayPiecesTest, ThrownSnowballFliesThenParksAfterFiveSeconds) {
 }
 
 TEST_F(PlayPiecesTest, RocketsStayParkedAndAreNeverDrawn) {
+  // The rocket model in a folder of the test's own.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brakka_rockets_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "Objects");
+  std::filesystem::current_path(folder);
+  const Bytes tetra = VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) +
+                      FaceList({{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}, FaceMaterial("metal", {0, 1, 2, 3}));
+  WriteFile("Objects/rocket.3ds", Main3ds(Material("metal", 200, 200, 200) + Object("rocket", tetra)));
   CreateRocketPool();
-  EXPECT_EQ(drawer.slotFile[kRocketTexture], "Textures/rocket.bmp");
-  // Without the rocket model no rocket entity is made, and every pass skips them.
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(drawer.textures[kRocketTexture], "Textures/rocket.bmp");
+  for (const Projectile& p : RocketPool) {
+    ASSERT_NE(p.entity, nullptr);
+    EXPECT_EQ(p.active, 0);
+    EXPECT_TRUE(Parked(p.entity));
+  }
+  // An idle rocket knocked off the park goes back at the next update and the
+  // next draw.
+  RocketPool[3].entity->ResetTransform();
+  RocketPool[3].entity->Translate(5, 6, 7);
   UpdateRockets(0.05f);
+  EXPECT_TRUE(Parked(RocketPool[3].entity));
+  RocketPool[3].entity->Translate(5, 6, 7);
   DrawProjectiles();
-  for (const Projectile& p : RocketPool) EXPECT_EQ(p.active, 0);
+  EXPECT_TRUE(Parked(RocketPool[3].entity));
+
+  // The draw pass draws the active rocket only (fakes stand in for two).
+  FakeScene fakes;
+  Entity* kept[2] = {RocketPool[0].entity, RocketPool[1].entity};
+  FakeEntity* idle = fakes.Make();
+  FakeEntity* flying = fakes.Make();
+  RocketPool[0].entity = idle;
+  RocketPool[1].entity = flying;
+  RocketPool[1].active = 1;
+  DrawProjectiles();
+  EXPECT_EQ(idle->draws, 0);
+  EXPECT_EQ(flying->draws, 1);
+  RocketPool[0].entity = kept[0];
+  RocketPool[1].entity = kept[1];
 }
 
 TEST_F(PlayPiecesTest, ActiveRocketIsPushedTowardItsCruisingVelocity) {
@@ -152,7 +191,7 @@ class SnowTest : public PlayPiecesTest {
 TEST_F(SnowTest, DefaultsAddOneBatchPerTickUpToAThousand) {
   CreateSnow();
   ASSERT_NE(CurrentSnow, nullptr);
-  EXPECT_EQ(drawer.slotFile[700], "Particles/snowflake.bmp");
+  EXPECT_EQ(drawer.textures[700], "Particles/snowflake.bmp");
   int previous = 0;
   for (int tick = 0; tick < 400; ++tick) {
     CurrentSnow->Update(0.05f);

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "PlayFakes.h"
+#include "FakeBackEndScope.h"
 #include "game/level/LevelWorld.h"
 
 // Records every text drawn and hands it on to the real font set.
-class RecordingFonts : public FontSet {
+class RecordingFonts : public FakeFonts {
 public:
     explicit RecordingFonts(FontSet* real) : real_(real) {}
     void AttachRenderer(Renderer** r) override { real_->AttachRenderer(r); }
@@ -27,21 +27,16 @@ public:
         return real_->CreatePlainFont(w, h, face, slot);
     }
     bool DrawTextBox(int x, int y, int w, int h, const char* text, int slot) override {
-        texts.push_back({x, y, w, h, text, Color});
+        FakeFonts::DrawTextBox(x, y, w, h, text, slot);
         real_->Color = Color;
         return real_->DrawTextBox(x, y, w, h, text, slot);
     }
     bool DrawTextAt(int x, int y, const char* text, int slot) override {
-        texts.push_back({x, y, 0, 0, text, Color});
+        FakeFonts::DrawTextAt(x, y, text, slot);
         real_->Color = Color;
         return real_->DrawTextAt(x, y, text, slot);
     }
-    bool Drew(const std::string& text) const {
-        for (const TextCall& t : texts)
-            if (t.text == text) return true;
-        return false;
-    }
-    std::vector<TextCall> texts;
+    bool Drew(const std::string& text) const { return Shows(text); }
 
 private:
     FontSet* real_;
@@ -78,7 +73,7 @@ protected:
     static RecordingFonts* fonts_;
     static FontSet* realFonts_;
     static InputDevice* realInput_;
-    FakeInputDevice input;
+    FakeInput input;
     float needBananas = 99999.0f;
     float clock = 100.0f;
 };

@@ -18,11 +18,11 @@
 #include "game/play/PlayFrame.h"
 #include "game/play/PlayState.h"
 #include "game/shell/GameLoop.h"
+#include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"
+#include "platform/dinput8/dinput.h"
 
 namespace {
-
-constexpr int Escape = 0x01, Enter = 0x1C, Q = 0x10, W = 0x11, Left = 0xCB, Right = 0xCD;
 
 using RealPlay = RealGame;
 
@@ -59,7 +59,7 @@ struct OnLevel : RealGame {
 TEST_F(OnLevel, WMovesTheHeroForwardAlongItsHeading) {
     const Vec3 start = HeroAt();
     const float h = CurrentHero->heading;
-    input.keys = {W};
+    input.keys = {DIK_W};
     Ticks(30);
     input.keys = {};
     const Vec3 end = HeroAt();
@@ -75,10 +75,10 @@ TEST_F(OnLevel, WMovesTheHeroForwardAlongItsHeading) {
 
 TEST_F(OnLevel, ArrowsAndTheMouseTurnAndThePitchIsClamped) {
     const float h = CurrentHero->heading;
-    input.keys = {Left};
+    input.keys = {DIK_LEFT};
     Ticks(10);
     EXPECT_NEAR(CurrentHero->heading, h - 10 * 0.06283186f, 1e-4f);
-    input.keys = {Right};
+    input.keys = {DIK_RIGHT};
     Ticks(5);
     EXPECT_NEAR(CurrentHero->heading, h - 5 * 0.06283186f, 1e-4f);
     input.keys = {};
@@ -98,7 +98,7 @@ TEST_F(OnLevel, ArrowsAndTheMouseTurnAndThePitchIsClamped) {
 TEST_F(OnLevel, TheCameraStaysTenBehindAndThreeAboveTheHero) {
     // The follow places the eye before the tick's physics step, so while the
     // hero runs the eye trails by that step; once it stands it is exact.
-    input.keys = {W};
+    input.keys = {DIK_W};
     Ticks(10);
     for (int i = 0; i < 5; ++i) {
         const Vec3 before = HeroAt();
@@ -159,7 +159,7 @@ TEST_F(OnLevel, AHardLandingCostsHealthAsComputed) {
 }
 
 TEST_F(OnLevel, EscapePausesEnterResumesAndTheWorldStandsStill) {
-    input.keys = {Escape};
+    input.keys = {DIK_ESCAPE};
     Pass();
     EXPECT_FALSE(Paused);
     input.keys = {};
@@ -173,7 +173,7 @@ TEST_F(OnLevel, EscapePausesEnterResumesAndTheWorldStandsStill) {
     EXPECT_EQ(HeroAt().y, p.y + 30.0f);
     EXPECT_EQ(PlayTime, time);
     EXPECT_TRUE(fonts_->Drew("- ESC (Level Select)\n- Enter (Unpause)\n- Q (Quit)\n"));
-    input.keys = {Enter};
+    input.keys = {DIK_RETURN};
     Pass(true);
     input.keys = {};
     Pass(true);
@@ -185,7 +185,7 @@ TEST_F(OnLevel, EscapePausesEnterResumesAndTheWorldStandsStill) {
 
 TEST_F(OnLevel, QInThePauseMenuQuits) {
     Paused = true;
-    input.keys = {Q};
+    input.keys = {DIK_Q};
     Pass(true);
     EXPECT_EQ(AppState, StateQuit);
     Paused = false;
@@ -272,7 +272,7 @@ TEST_F(OnLevel, TouchingTheCarAndReleasingTheLeftButtonStartsARide) {
     // W drives the ride body along the car's heading; A and D steer it.
     const Vec3 start = CurrentRide->rideBody->Position;
     const float h = CurrentRide->heading;
-    input.keys = {W};
+    input.keys = {DIK_W};
     for (int i = 0; i < 19; ++i) Pass(true);
     const Vec3 beforeLastTick = CurrentRide->rideBody->Position;
     Pass(true);
@@ -290,10 +290,10 @@ TEST_F(OnLevel, TouchingTheCarAndReleasingTheLeftButtonStartsARide) {
     Vec3 carAngles;
     const Vec3 carBody = car->mesh->GetPositionAndRotation(&carAngles);
     EXPECT_NEAR(carBody.y, beforeLastTick.y, 0.5f);
-    input.keys = {0x1E};  // A
+    input.keys = {DIK_A};
     Ticks(2);
     EXPECT_NEAR(CurrentRide->heading, h - 2 * 0.15707964f, 1e-4f);
-    input.keys = {0x20, 0x1F};  // D and S
+    input.keys = {DIK_D, DIK_S};
     Ticks(2);
     EXPECT_NEAR(CurrentRide->heading, h, 1e-4f);
 
@@ -312,7 +312,7 @@ TEST_F(OnLevel, TouchingTheCarAndReleasingTheLeftButtonStartsARide) {
 }
 
 TEST_F(OnLevel, TheHiddenCombinationCompletesTheLevel) {
-    input.keys = {0x23, 0x24, 0x25, 0x26};
+    input.keys = {DIK_H, DIK_J, DIK_K, DIK_L};
     Pass();
     EXPECT_EQ(AppState, StateResults);
     EXPECT_EQ(CurrentHero->bananas, BananaTotal);

@@ -1,5 +1,6 @@
-// A real Direct3D device on OpenGL (SDL's offscreen driver in the tests' environment) on a
-// window of the Win32 layer, with pixel read-back from the back buffer.
+// A real Direct3D device on OpenGL (SDL's offscreen driver in the tests'
+// environment) on a window of the Win32 layer, with pixel read-back from the
+// back buffer (GLReadBack.h has the pieces, for fixtures of another kind).
 #pragma once
 
 #include <d3d9.h>
@@ -14,50 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "GLReadBack.h"
+#include "TestWindow.h"
 #include "d3d9_gl.h"
-#include "platform/d3dx9/KeepDriversLoaded.h"
 
-namespace gltest {
+namespace testsupport {
 
-inline LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// One pixel read back, as R, G, B, A bytes.
-struct Rgba {
-    std::uint8_t r, g, b, a;
-};
-
+// The fixture: a visible window, Direct3D and a GL device of the fixture's
+// size (256 x 192 unless a derived fixture says otherwise), and a fresh
+// folder for the test's files.
 class GLDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kWidth = 256;
     static constexpr UINT kHeight = 192;
 
+    GLDeviceTest(UINT width = kWidth, UINT height = kHeight) : width_(width), height_(height) {}
+
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = "GLDeviceTestClass";
-            registered = RegisterClassExA(&wc) != 0;
-        }
-        hwnd_ = CreateWindowExA(0, "GLDeviceTestClass", "GLDeviceTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+        hwnd_ = OpenWindow("GLDeviceTest", static_cast<int>(width_), static_cast<int>(height_));
         ASSERT_NE(hwnd_, nullptr);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.hDeviceWindow = hwnd_;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                                     &device_),
-                  D3D_OK);
+        ASSERT_EQ(CreateWindowedDevice(d3d_, hwnd_, width_, height_, true, &device_), D3D_OK);
         ASSERT_TRUE(D3D9GL_IsGLDevice(device_));
         dir_ = std::filesystem::temp_directory_path() /
                ("brakka_d3dx_" + std::to_string(::getpid()) + "_" +
@@ -81,15 +60,9 @@ protected:
 
     // The back buffer's pixels, row 0 at the top.
     std::vector<Rgba> ReadBack() {
-        std::vector<Rgba> px(kWidth * kHeight);
-        EXPECT_TRUE(D3D9GL_MakeCurrent(device_));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        std::vector<Rgba> gl(kWidth * kHeight);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
-        for (UINT y = 0; y < kHeight; ++y)
-            for (UINT x = 0; x < kWidth; ++x) px[y * kWidth + x] = gl[(kHeight - 1 - y) * kWidth + x];
-        return px;
+        return ReadBackBuffer(device_, static_cast<int>(width_), static_cast<int>(height_));
     }
+    Rgba PixelAt(int x, int y) { return ReadPixel(device_, x, y, static_cast<int>(height_)); }
 
     // Draws the texture on the screen rectangle with point sampling and alpha blending.
     void DrawTexture(IDirect3DBaseTexture9* texture, float x0, float y0, float x1, float y1) {
@@ -116,10 +89,11 @@ protected:
         device_->SetTexture(0, nullptr);
     }
 
+    UINT width_, height_;
     HWND hwnd_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
     std::filesystem::path dir_;
 };
 
-}  // namespace gltest
+}  // namespace testsupport

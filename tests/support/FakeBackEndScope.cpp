@@ -1,4 +1,7 @@
-#include "PlayFakes.h"
+#include "FakeBackEndScope.h"
+
+#include <vector>
+
 #include "game/shell/ShellState.h"
 
 

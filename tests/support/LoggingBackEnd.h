@@ -1,4 +1,4 @@
-// A recording back end for the shell's tests: every operation of the
+// A logging back end for the shell's tests: every operation of the
 // renderer, drawer, input device, font set and scene appends one line
 // "Interface::Operation(args)" to a shared log, and returns a result the test
 // may set per operation (default: true, 1, null or zero). The renderer's make
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "QuorvelRenderer.h"
-#include "FakeBackEnd_generated.h"
+#include "LoggingBackEnd_generated.h"
 
 struct FakeBackEndState {
   std::vector<std::string> calls;
@@ -55,38 +55,38 @@ std::string Arg(T v) {
   return s.str();
 }
 
-class FakeRenderer : public Renderer {
+class LoggingRenderer : public Renderer {
  public:
-  FakeRenderer() { ++state().renderersAlive; }
-  ~FakeRenderer() override { --state().renderersAlive; }
-  FAKERENDERER_OPERATIONS
+  LoggingRenderer() { ++state().renderersAlive; }
+  ~LoggingRenderer() override { --state().renderersAlive; }
+  LOGGINGRENDERER_OPERATIONS
   Renderer** self = nullptr;  // what the sub-objects are attached to
 };
 
-class FakeDrawer : public PrimitiveDrawer {
+class LoggingDrawer : public PrimitiveDrawer {
  public:
-  FakeDrawer() { ++state().subObjectsAlive; }
-  ~FakeDrawer() override { --state().subObjectsAlive; }
-  FAKEDRAWER_OPERATIONS
+  LoggingDrawer() { ++state().subObjectsAlive; }
+  ~LoggingDrawer() override { --state().subObjectsAlive; }
+  LOGGINGDRAWER_OPERATIONS
 };
 
-class FakeInput : public InputDevice {
+class LoggingInput : public InputDevice {
  public:
-  FakeInput() { ++state().subObjectsAlive; }
-  ~FakeInput() override { --state().subObjectsAlive; }
-  FAKEINPUT_OPERATIONS
+  LoggingInput() { ++state().subObjectsAlive; }
+  ~LoggingInput() override { --state().subObjectsAlive; }
+  LOGGINGINPUT_OPERATIONS
 };
 
-class FakeFontSet : public FontSet {
+class LoggingFontSet : public FontSet {
  public:
-  FakeFontSet() { ++state().subObjectsAlive; }
-  ~FakeFontSet() override { --state().subObjectsAlive; }
-  FAKEFONTSET_OPERATIONS
+  LoggingFontSet() { ++state().subObjectsAlive; }
+  ~LoggingFontSet() override { --state().subObjectsAlive; }
+  LOGGINGFONTSET_OPERATIONS
 };
 
-class FakeScene : public Scene {
+class LoggingScene : public Scene {
  public:
-  FakeScene() { ++state().subObjectsAlive; }
-  ~FakeScene() override { --state().subObjectsAlive; }
-  FAKESCENE_OPERATIONS
+  LoggingScene() { ++state().subObjectsAlive; }
+  ~LoggingScene() override { --state().subObjectsAlive; }
+  LOGGINGSCENE_OPERATIONS
 };

@@ -1,4 +1,4 @@
-#include "FakeBackEnd.h"
+#include "LoggingBackEnd.h"
 
 FakeBackEndState& state() {
   static FakeBackEndState s;
@@ -44,17 +44,17 @@ void Destroy(const char* op, Base*& slot) {
 
 }  // namespace
 
-int FakeRenderer::CreateDrawer() { return Make<FakeDrawer>("Renderer::CreateDrawer", DrawerObject); }
-void FakeRenderer::DestroyDrawer() { Destroy("Renderer::DestroyDrawer", DrawerObject); }
-int FakeRenderer::CreateScene() { return Make<FakeScene>("Renderer::CreateScene", SceneObject); }
-void FakeRenderer::DestroyScene() { Destroy("Renderer::DestroyScene", SceneObject); }
-int FakeRenderer::CreateFontSet() { return Make<FakeFontSet>("Renderer::CreateFontSet", FontSetObject); }
-void FakeRenderer::DestroyFontSet() { Destroy("Renderer::DestroyFontSet", FontSetObject); }
-int FakeRenderer::CreateInput() { return Make<FakeInput>("Renderer::CreateInput", InputObject); }
-void FakeRenderer::DestroyInput() { Destroy("Renderer::DestroyInput", InputObject); }
+int LoggingRenderer::CreateDrawer() { return Make<LoggingDrawer>("Renderer::CreateDrawer", DrawerObject); }
+void LoggingRenderer::DestroyDrawer() { Destroy("Renderer::DestroyDrawer", DrawerObject); }
+int LoggingRenderer::CreateScene() { return Make<LoggingScene>("Renderer::CreateScene", SceneObject); }
+void LoggingRenderer::DestroyScene() { Destroy("Renderer::DestroyScene", SceneObject); }
+int LoggingRenderer::CreateFontSet() { return Make<LoggingFontSet>("Renderer::CreateFontSet", FontSetObject); }
+void LoggingRenderer::DestroyFontSet() { Destroy("Renderer::DestroyFontSet", FontSetObject); }
+int LoggingRenderer::CreateInput() { return Make<LoggingInput>("Renderer::CreateInput", InputObject); }
+void LoggingRenderer::DestroyInput() { Destroy("Renderer::DestroyInput", InputObject); }
 
 // Text is recorded with the colour it is drawn in.
-bool FakeFontSet::DrawTextBox(int x, int y, int w, int h, const char* text, int slot) {
+bool LoggingFontSet::DrawTextBox(int x, int y, int w, int h, const char* text, int slot) {
   std::ostringstream call;
   call << "FontSet::DrawTextBox(" << x << ", " << y << ", " << w << ", " << h << ", " << Arg(text) << ", " << slot
        << ", colour " << std::hex << Color << ")";
