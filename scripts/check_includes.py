@@ -103,7 +103,9 @@ def compiles_without(path, inc, compiler):
         tmp.write(text)
     try:
         language = ["-x", "c++-header"] if path.suffix == ".h" else []
-        result = subprocess.run([cxx, *flags, "-fsyntax-only", *language, tmp.name], cwd=directory,
+        # Any new warning without the include counts as needing it (deleting a
+        # type only declared compiles, with a warning, and skips its destructor).
+        result = subprocess.run([cxx, *flags, "-fsyntax-only", "-Werror", *language, tmp.name], cwd=directory,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return result.returncode == 0
     finally:

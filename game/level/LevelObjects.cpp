@@ -3,7 +3,10 @@
 
 #include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
+#include "game/play/ChaseCamera.h"
+#include "game/play/HeroController.h"
 #include "game/play/PlayState.h"
+#include "game/play/SnowEffect.h"
 
 void FreeLevelObjects() {
     if (CurrentWorld) {
