@@ -11,12 +11,11 @@
 
 #include <cstdlib>
 
+#include "TestWindow.h"
 #include "d3d9_gl.h"
 #include "win32_sdl.h"
 
 namespace {
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 constexpr int kW = 64;
 constexpr int kH = 48;
@@ -31,16 +30,7 @@ struct Device {
 
 // A window, a device on it and one managed texture with its pixels in GL.
 bool Make(Device& d) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "D3D9GLLifetime";
-        registered = RegisterClassExA(&wc) != 0;
-    }
-    d.hwnd = CreateWindowExA(0, "D3D9GLLifetime", "D3D9GLLifetime", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                             nullptr, nullptr, nullptr, nullptr);
+    d.hwnd = testsupport::OpenWindow("D3D9GLLifetime", kW, kH);
     if (!d.hwnd) return false;
     d.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d.d3d) return false;
