@@ -434,7 +434,7 @@ TEST_F(DrawerTest, WorldSpriteFormsTable) {
         EXPECT_EQ(v[3].x, 2.0f);
         EXPECT_EQ(v[3].y, -1.0f);
         EXPECT_EQ(v[3].z, c.z);
-        const D3DMATRIX& m = rec.CallsTo("SetTransform")[0].matrix;
+        const D3DMATRIX m = rec.CallsTo("SetTransform").at(0).matrix;  // a copy: the list is a temporary
         EXPECT_EQ(m._41, c.origin.x);
         EXPECT_EQ(m._42, c.origin.y);
         EXPECT_EQ(m._43, c.origin.z);
