@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/NarrowPhaseCollision/btPolyhedralContactClipping.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <new>
 
@@ -130,13 +131,23 @@ struct NewtonMaterial {
   newton_impl::ContactContext context;
 };
 
+// Ties bodies into one simulation island only where they touch: through a
+// contact manifold that holds points (and through joints, which the dynamics
+// world adds). Bullet's own manager ties every pair whose enlarged boxes
+// overlap, so a body merely passing through a heap of frozen bodies, with
+// every contact refused (a ghost, a pair that does not collide), woke the
+// whole heap and kept it awake.
+class KitIslandManager : public btSimulationIslandManager {
+ public:
+  void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override;
+};
+
 // Reports moved bodies through their transform callbacks instead of motion
 // states, and freezes bodies that leave the world box.
 class KitDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   KitDynamicsWorld(NewtonWorld* owner, btDispatcher* d, btBroadphaseInterface* b,
-                   btConstraintSolver* s, btCollisionConfiguration* c)
-      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+                   btConstraintSolver* s, btCollisionConfiguration* c);
   void synchronizeMotionStates() override;
   // Adding and removing bodies in constant time (Bullet's own removal
   // searches the list of dynamic bodies).

@@ -162,6 +162,41 @@ void ForPair(const NewtonWorld* world, int id0, int id1, void (*fn)(MaterialPair
 
 using namespace newton_impl;
 
+void KitIslandManager::updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) {
+  // Island tags in the order of the world's objects, as Bullet's manager
+  // numbers them (its storing of the activation states reads them so).
+  btCollisionObjectArray& objects = colWorld->getCollisionObjectArray();
+  int index = 0;
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(btScalar(1));
+  }
+  initUnionFind(index);
+  btUnionFind& unions = getUnionFind();
+  const int count = dispatcher->getNumManifolds();
+  for (int i = 0; i < count; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    if (a && b && a->mergesSimulationIslands() && b->mergesSimulationIslands())
+      unions.unite(a->getIslandTag(), b->getIslandTag());
+  }
+}
+
+KitDynamicsWorld::KitDynamicsWorld(NewtonWorld* owner, btDispatcher* d, btBroadphaseInterface* b,
+                                   btConstraintSolver* s, btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
+  // The base made its own manager and frees whichever one it holds at the end.
+  void* place = btAlignedAlloc(sizeof(KitIslandManager), 16);
+  if (!place) throw std::bad_alloc();
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (place) KitIslandManager();
+}
+
 void KitDynamicsWorld::synchronizeMotionStates() {
   NewtonWorld* w = owner_;
   btAlignedObjectArray<btRigidBody*>& list = getNonStaticRigidBodies();

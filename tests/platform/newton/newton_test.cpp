@@ -703,3 +703,75 @@ TEST_F(NewtonWorldTest, UpVectorJointHoldsATallBodyOnASlope) {
   // Point velocity v + w x r with r = (1, 2, 0): its z part is v.z - w.y.
   EXPECT_NEAR(v[2] - w[1] * 1.0f, 5.0f, 1e-3f);
 }
+
+// A heap of frozen spheres piled on one point, and a body moved in among
+// them. Only a body that touches the heap (a contact kept) wakes it; one
+// whose every contact is refused, or whose pair does not collide, passes
+// through and leaves the heap frozen: not simulated, not moved.
+int g_heapForces = 0;
+const int kIntruderTag = 0;
+
+void CountedForce(const NewtonBody*) { ++g_heapForces; }
+
+int RefuseIntruder(const NewtonMaterial*, const NewtonBody* b0, const NewtonBody* b1) {
+  return NewtonBodyGetUserData(b0) == &kIntruderTag || NewtonBodyGetUserData(b1) == &kIntruderTag ? 0 : 1;
+}
+
+struct HeapCase {
+  const char* name;
+  bool refusedByBegin;
+  bool notCollidable;
+  bool heapWakes;
+};
+
+TEST_F(NewtonWorldTest, AFrozenHeapWakesOnlyWhenTouched) {
+  const HeapCase cases[] = {
+      {"touching", false, false, true},
+      {"every contact refused", true, false, false},
+      {"pair does not collide", false, true, false},
+  };
+  for (const HeapCase& c : cases) {
+    NewtonWorld* fresh = NewtonCreate(CountingAlloc, CountingFree);
+    std::swap(fresh, world);
+    const int id = NewtonMaterialGetDefaultGroupID(world);
+    dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+    NewtonSetWorldSize(world, lo, hi);
+    const int ghosts = NewtonMaterialCreateGroupID(world);
+    NewtonMaterialSetCollisionCallback(world, id, id, nullptr, nullptr, nullptr, nullptr);
+    NewtonMaterialSetCollisionCallback(world, id, ghosts, nullptr, c.refusedByBegin ? RefuseIntruder : nullptr,
+                                       nullptr, nullptr);
+    if (c.notCollidable) NewtonMaterialSetDefaultCollidable(world, id, ghosts, 0);
+    std::vector<NewtonBody*> heap;
+    for (int i = 0; i < 20; ++i) {
+      NewtonBody* b = Sphere(1, 1, 0, -300, 0);
+      NewtonBodySetForceAndTorqueCallback(b, CountedForce);
+      NewtonWorldFreezeBody(world, b);
+      heap.push_back(b);
+    }
+    Run(3);
+    g_heapForces = 0;
+    NewtonBody* intruder = Box(2, 2, 2, 1, 50, 0, 0);
+    NewtonBodySetUserData(intruder, const_cast<int*>(&kIntruderTag));
+    NewtonBodySetMaterialGroupID(intruder, ghosts);
+    NewtonWorldUnfreezeBody(world, intruder);
+    Run(1);
+    dFloat m[16];
+    Translation(m, 0.5f, -300, 0);  // into the heap, awake
+    NewtonBodySetMatrix(intruder, m);
+    Run(10);
+    float moved = 0;
+    for (NewtonBody* b : heap) {
+      NewtonBodyGetMatrix(b, m);
+      moved = std::max(moved, std::fabs(m[12]) + std::fabs(m[13] + 300) + std::fabs(m[14]));
+    }
+    if (c.heapWakes) {
+      EXPECT_GT(g_heapForces, 0) << c.name;
+      EXPECT_GT(moved, 0.0f) << c.name;
+    } else {
+      EXPECT_EQ(g_heapForces, 0) << c.name;
+      EXPECT_EQ(moved, 0.0f) << c.name;
+    }
+    std::swap(fresh, world);
+    NewtonDestroy(fresh);
+  }
+}

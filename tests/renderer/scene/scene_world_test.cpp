@@ -470,3 +470,51 @@ TEST_F(SceneWorld, MaterialGroupsLeaveWatchingToTheDefaultGroup) {
 }
 
 }  // namespace
+
+// The projectile pool's idle bodies wait frozen, piled on one parking point,
+// and every drawn frame parks the ghost meshes of the drawn models there too.
+// A ghost touches nothing, so the pile stays frozen where it was put; a body
+// launched out of the pile still flies.
+TEST_F(SceneWorld, AGhostParkedAmongFrozenBodiesLeavesThemFrozen) {
+  std::vector<EntityD3D*> pile;
+  for (int i = 0; i < 20; ++i) {
+    EntityD3D* e = Keep(scene->CreateEllipsoid(1, 1, 1));
+    ASSERT_NE(e, nullptr);
+    e->SetPhysicsMode(PhysicsDynamic);
+    e->SetMass(1, 1, 1, 1);
+    e->SetVelocity(0, 0, 0);
+    e->ResetTransform();
+    e->Translate(0, -3000, 0);
+    e->SetFrozen(true);
+    pile.push_back(e);
+  }
+  EntityD3D* mesh = Box(2, 4, 2, 0, 0, 0);
+  mesh->SetMass(1, 1, 1, 1);
+  mesh->SetPhysicsMode(PhysicsGhost);
+  mesh->SetFrozen(false);
+  for (int frame = 0; frame < 6; ++frame) {
+    mesh->ResetTransform();
+    mesh->Translate(0, 5, 0);  // drawn here
+    mesh->ResetTransform();
+    mesh->Translate(0.5f, -3000, 0);  // and parked
+    scene->Step(0.05f);
+  }
+  for (EntityD3D* e : pile) {
+    const Vec3 p = e->GetPositionAndRotation(nullptr);
+    const Vec3 v = e->GetVelocity();
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, -3000.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(v.x * v.x + v.y * v.y + v.z * v.z, 0.0f);
+  }
+
+  EntityD3D* thrown = pile[0];
+  thrown->SetFrozen(false);
+  thrown->ResetTransform();
+  thrown->Translate(0, 100, 0);
+  thrown->AddImpulse(Vec3{0, 100, 0}, Vec3{0, 0, 10});
+  Steps(30);
+  const Vec3 p = thrown->GetPositionAndRotation(nullptr);
+  EXPECT_GT(p.z, 3.0f);
+  EXPECT_LT(p.y, 100.0f);
+}
