@@ -139,8 +139,7 @@ bool StartGame() {
     }
     if (Counted.level != 4 && !LoadLevel(Counted.level)) return false;
     std::fprintf(stderr, "creatures_bench: level %d, %d GrimVorlaks, %d BlueBots, %d RedBots, %d spiders\n",
-                 Counted.level, Counted.creatures[1], Counted.creatures[2], Counted.creatures[3],
-                 Counted.creatures[4]);
+                 Counted.level, Counted.creatures[1], Counted.creatures[2], Counted.creatures[3], Counted.creatures[4]);
     return true;
 }
 
@@ -181,11 +180,18 @@ void DueToThink() {
         for (WorldObject* o : g->objects) {
             if (!o || !o->ai) continue;
             switch (g->kind) {
-                case CreatureKind::GrimVorlak: static_cast<GrimVorlakAI*>(o->ai)->thinkTimer = 0.75f; break;
+                case CreatureKind::GrimVorlak:
+                    static_cast<GrimVorlakAI*>(o->ai)->thinkTimer = 0.75f;
+                    break;
                 case CreatureKind::BlueBot:
-                case CreatureKind::RedBot: static_cast<BotAI*>(o->ai)->thinkTimer = 0.75f; break;
-                case CreatureKind::Spider: static_cast<SpiderAI*>(o->ai)->thinkTimer = 0.75f; break;
-                default: break;
+                case CreatureKind::RedBot:
+                    static_cast<BotAI*>(o->ai)->thinkTimer = 0.75f;
+                    break;
+                case CreatureKind::Spider:
+                    static_cast<SpiderAI*>(o->ai)->thinkTimer = 0.75f;
+                    break;
+                default:
+                    break;
             }
         }
     }

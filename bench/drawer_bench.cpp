@@ -128,7 +128,8 @@ struct Stage {
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         FcChar8* file = nullptr;
         std::string path;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            path = reinterpret_cast<char*>(file);
         if (match) FcPatternDestroy(match);
         FcPatternDestroy(pattern);
         TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), 18);
@@ -379,7 +380,8 @@ void BM_FloorAnisotropicOverTrilinear(benchmark::State& state) {
         DrawFloorFrame(s);
         Finish(s);
     };
-    Interleave(state, [&] { floorWith(4); }, [&] { floorWith(3); });
+    Interleave(
+        state, [&] { floorWith(4); }, [&] { floorWith(3); });
     s.renderer.SetCullMode(2);
     s.renderer.SetTextureFilter(3);
 }

@@ -52,8 +52,7 @@ BENCHMARK(BM_ScreenPictureTexturePixels)->Unit(benchmark::kMillisecond)->Repetit
 void BM_ScreenPictureTexturePixelsReference(benchmark::State& state) {
     const d3dx::Image src = Picture();
     std::vector<std::uint8_t> row;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadPixels(src, reference::Resample, reference::EncodeRow, row));
+    for (auto _ : state) benchmark::DoNotOptimize(LoadPixels(src, reference::Resample, reference::EncodeRow, row));
 }
 BENCHMARK(BM_ScreenPictureTexturePixelsReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -68,7 +68,9 @@ float g_needBananas = 99999.0f;
 #define BRAKKA_RUN_DIR_DEFAULT ""
 #endif
 
-bool IsRunFolder() { return access("Brakka.ini", F_OK) == 0 && access("Levels", F_OK) == 0; }
+bool IsRunFolder() {
+    return access("Brakka.ini", F_OK) == 0 && access("Levels", F_OK) == 0;
+}
 
 // Enters the run folder: BRAKKA_RUN_DIR when set, else the current folder
 // when it is one, else ./run, else the build's run folder.

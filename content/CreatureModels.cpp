@@ -47,7 +47,8 @@ public:
                 pivot[b] = bones_[b].pivot + pose.rootOffset;
             } else {
                 rot[b] = local * rot[static_cast<size_t>(parent)];
-                pivot[b] = rot[static_cast<size_t>(parent)].Apply(bones_[b].pivot - bones_[static_cast<size_t>(parent)].pivot) *
+                pivot[b] = rot[static_cast<size_t>(parent)].Apply(bones_[b].pivot -
+                                                                  bones_[static_cast<size_t>(parent)].pivot) *
                                pose.rootScale +
                            pivot[static_cast<size_t>(parent)];
             }
@@ -110,10 +111,16 @@ std::string FrameName(const FrameRange* ranges, size_t count, int frame) {
     return s;
 }
 
-float Wave(float phase) { return std::sin(2 * kPi * phase); }
-float Ease(float t) { return Smooth(t); }
+float Wave(float phase) {
+    return std::sin(2 * kPi * phase);
+}
+float Ease(float t) {
+    return Smooth(t);
+}
 // 0 -> 1 -> 0 over t in [0, 1].
-float Bump(float t) { return std::sin(kPi * Clamp(t, 0.0f, 1.0f)); }
+float Bump(float t) {
+    return std::sin(kPi * Clamp(t, 0.0f, 1.0f));
+}
 
 // Atlas rectangles of a 256 x 256 skin, inset by a pixel so that filtering
 // does not bleed across regions.
@@ -125,7 +132,21 @@ UvRect Region(int x0, int y0, int x1, int y1) {
 // ---------------------------------------------------------------------------
 // The hero.
 
-enum HeroBone { kPelvis, kChest, kHead, kArmR, kForeR, kArmL, kForeL, kThighR, kShinR, kThighL, kShinL, kTail, kHeroBones };
+enum HeroBone {
+    kPelvis,
+    kChest,
+    kHead,
+    kArmR,
+    kForeR,
+    kArmL,
+    kForeL,
+    kThighR,
+    kShinR,
+    kThighL,
+    kShinL,
+    kTail,
+    kHeroBones
+};
 
 struct HeroPose {
     V3 a[kHeroBones] = {};
@@ -347,8 +368,7 @@ CreatureAsset HeroAsset() {
             rp.rootOffset = hp.root;
             return rp;
         },
-        [](int f) { return FrameName(kHeroRanges, sizeof(kHeroRanges) / sizeof(kHeroRanges[0]), f); },
-        a.texturePath);
+        [](int f) { return FrameName(kHeroRanges, sizeof(kHeroRanges) / sizeof(kHeroRanges[0]), f); }, a.texturePath);
 
     // Skin.
     Image s(256, 256);
@@ -447,8 +467,8 @@ CreatureAsset GrimVorlakAsset() {
     int t1 = rig.AddBone(body, {0, 2.2f, 0});
     int t2 = rig.AddBone(t1, {0, 1.3f, -0.2f});
     int t3 = rig.AddBone(t2, {0, 0.5f, -0.4f});
-    rig.AddPart(body, Lathe({{0.0f, 2.2f}, {1.2f, 2.3f}, {1.25f, 3.2f}, {1.05f, 4.4f}, {0.6f, 4.95f}, {0.0f, 5.05f}}, 10,
-                            cloak, false, false));
+    rig.AddPart(body, Lathe({{0.0f, 2.2f}, {1.2f, 2.3f}, {1.25f, 3.2f}, {1.05f, 4.4f}, {0.6f, 4.95f}, {0.0f, 5.05f}},
+                            10, cloak, false, false));
     rig.AddPart(head, Ellipsoid({0, 5.7f, 0.0f}, {0.85f, 0.9f, 0.9f}, 10, 6, hood));
     for (int side : {1, -1}) {
         // Wide sleeves from the shoulder down to the elbow.
@@ -461,11 +481,10 @@ CreatureAsset GrimVorlakAsset() {
     rig.AddPart(t1, Frustum(0.7f, 1.15f, 1.3f, 2.3f, 8, rags, false));
     rig.AddPart(t2, Frustum(0.35f, 0.72f, 0.5f, 1.35f, 8, rags, false));
     rig.AddPart(t3, Lathe({{0.0f, -0.3f}, {0.2f, 0.0f}, {0.38f, 0.55f}}, 8, rags, false, false));
-    a.model = Animate(rig, kGrimVorlakFrameCount, GrimPose,
-                      [](int f) {
-                          return FrameName(kGrimVorlakRanges, sizeof(kGrimVorlakRanges) / sizeof(kGrimVorlakRanges[0]), f);
-                      },
-                      a.texturePath);
+    a.model = Animate(
+        rig, kGrimVorlakFrameCount, GrimPose,
+        [](int f) { return FrameName(kGrimVorlakRanges, sizeof(kGrimVorlakRanges) / sizeof(kGrimVorlakRanges[0]), f); },
+        a.texturePath);
     Image s(256, 256, MakeRgb(0, 0, 0, 255));
     NoiseFill(s, 0, 0, 128, 128, MakeRgb(40, 20, 60), MakeRgb(84, 52, 120), 12, 4, 201);
     Strokes(s, 0, 0, 128, 128, MakeRgb(120, 90, 170), 200, 14, 0.05f, 1, 202);
@@ -609,9 +628,9 @@ CreatureAsset BotAsset(bool red) {
         Transform(crest, {1, 1, 1}, M3{}, V3{-0.25f, 4.45f, 0} * s);
         rig.AddPart(head, crest);
     }
-    a.model = Animate(rig, kBotFrameCount, [s](int f) { return BotPose(f, s); },
-                      [](int f) { return FrameName(kBotRanges, sizeof(kBotRanges) / sizeof(kBotRanges[0]), f); },
-                      a.texturePath);
+    a.model = Animate(
+        rig, kBotFrameCount, [s](int f) { return BotPose(f, s); },
+        [](int f) { return FrameName(kBotRanges, sizeof(kBotRanges) / sizeof(kBotRanges[0]), f); }, a.texturePath);
     Image img(256, 256);
     Rgba base = red ? MakeRgb(170, 34, 30) : MakeRgb(40, 92, 190);
     Rgba light = red ? MakeRgb(220, 70, 56) : MakeRgb(90, 150, 235);
@@ -620,7 +639,8 @@ CreatureAsset BotAsset(bool red) {
         img.StrokeRoundRect(6 + k * 30.0f, 6, 30 + k * 30.0f, 122, 3, 2, Scale(base, 0.6f));
     }
     for (int y = 14; y < 128; y += 28)
-        for (int x = 14; x < 128; x += 30) img.FillCircle(static_cast<float>(x), static_cast<float>(y), 2.2f, MakeRgb(200, 200, 210));
+        for (int x = 14; x < 128; x += 30)
+            img.FillCircle(static_cast<float>(x), static_cast<float>(y), 2.2f, MakeRgb(200, 200, 210));
     NoiseFill(img, 128, 0, 256, 128, Scale(base, 0.7f), base, 20, 2, red ? 302 : 312);
     Rgba eye = red ? MakeRgb(255, 220, 40) : MakeRgb(120, 255, 250);
     img.FillRoundRect(142, 30, 242, 70, 14, MakeRgb(20, 20, 28));
@@ -632,8 +652,7 @@ CreatureAsset BotAsset(bool red) {
     NoiseFill(img, 0, 128, 128, 256, MakeRgb(70, 72, 80), MakeRgb(130, 132, 140), 6, 3, red ? 303 : 313);
     for (int y = 136; y < 256; y += 16) img.FillRect(0, static_cast<float>(y), 128, y + 3.0f, MakeRgb(50, 50, 56));
     NoiseFill(img, 128, 128, 256, 256, MakeRgb(200, 180, 60), MakeRgb(240, 220, 110), 10, 2, red ? 304 : 314);
-    for (int k = -8; k < 8; ++k)
-        img.Line(128 + k * 20.0f, 256, 128 + k * 20.0f + 128, 128, 7, MakeRgb(30, 30, 34));
+    for (int k = -8; k < 8; ++k) img.Line(128 + k * 20.0f, 256, 128 + k * 20.0f + 128, 128, 7, MakeRgb(30, 30, 34));
     a.skin = img;
     return a;
 }
@@ -683,7 +702,7 @@ CreatureAsset SpiderAsset() {
                 float ph = Wave(t + (groupA ? 0.0f : 0.5f));
                 float side = i < 4 ? 1.0f : -1.0f;
                 p.angles[static_cast<size_t>(upper[static_cast<size_t>(i)])] = {0, 0.35f * ph * side,
-                                                                                 0.15f * std::max(0.0f, ph) * side};
+                                                                                0.15f * std::max(0.0f, ph) * side};
                 p.angles[static_cast<size_t>(lower[static_cast<size_t>(i)])] = {0, 0, -0.1f * ph * side};
             }
             return p;
@@ -709,11 +728,21 @@ CreatureAsset SpiderAsset() {
 
 }  // namespace
 
-CreatureAsset BuildHero() { return HeroAsset(); }
-CreatureAsset BuildGrimVorlak() { return GrimVorlakAsset(); }
-CreatureAsset BuildBlueBot() { return BotAsset(false); }
-CreatureAsset BuildRedBot() { return BotAsset(true); }
-CreatureAsset BuildSpider() { return SpiderAsset(); }
+CreatureAsset BuildHero() {
+    return HeroAsset();
+}
+CreatureAsset BuildGrimVorlak() {
+    return GrimVorlakAsset();
+}
+CreatureAsset BuildBlueBot() {
+    return BotAsset(false);
+}
+CreatureAsset BuildRedBot() {
+    return BotAsset(true);
+}
+CreatureAsset BuildSpider() {
+    return SpiderAsset();
+}
 
 std::vector<CreatureAsset> BuildCreatures() {
     return {BuildHero(), BuildGrimVorlak(), BuildBlueBot(), BuildRedBot(), BuildSpider()};

@@ -29,24 +29,23 @@ struct GameFile {
 
 // The 21 effect names in the order of the game's sound-name table.
 inline constexpr const char* kSoundNames[21] = {
-    "Sounds/Vorlak0.wav", "Sounds/Vorlak1.wav", "Sounds/Vorlak2.wav", "Sounds/Vorlak3.wav",
-    "Sounds/GR0.wav",     "Sounds/GR1.wav",     "Sounds/GR2.wav",     "Sounds/GR3.wav",
-    "Sounds/Robot0.wav",  "Sounds/Robot1.wav",  "Sounds/Robot2.wav",  "Sounds/Robot3.wav",
-    "Sounds/Spider0.wav", "Sounds/Spider1.wav", "Sounds/Spider2.wav", "Sounds/Spider3.wav",
-    "Sounds/menu.wav",    "Sounds/gunshot.wav", "Sounds/banana.wav",  "Sounds/complete.wav",
+    "Sounds/Vorlak0.wav", "Sounds/Vorlak1.wav", "Sounds/Vorlak2.wav", "Sounds/Vorlak3.wav", "Sounds/GR0.wav",
+    "Sounds/GR1.wav",     "Sounds/GR2.wav",     "Sounds/GR3.wav",     "Sounds/Robot0.wav",  "Sounds/Robot1.wav",
+    "Sounds/Robot2.wav",  "Sounds/Robot3.wav",  "Sounds/Spider0.wav", "Sounds/Spider1.wav", "Sounds/Spider2.wav",
+    "Sounds/Spider3.wav", "Sounds/menu.wav",    "Sounds/gunshot.wav", "Sounds/banana.wav",  "Sounds/complete.wav",
     "Sounds/failed.wav",
 };
 
-inline constexpr const char* kLevelMusic[4] = {
-    "Music/Level1.mp3", "Music/Level2.mp3", "Music/Level3.mp3", "Music/Level4.mp3"};
+inline constexpr const char* kLevelMusic[4] = {"Music/Level1.mp3", "Music/Level2.mp3", "Music/Level3.mp3",
+                                               "Music/Level4.mp3"};
 inline constexpr const char* kCreditsMusic = "Music/CodeVorlak.mp3";
 
 inline constexpr const char* kSettingsFile = "Brakka.ini";
-inline constexpr const char* kLevelParamFiles[7] = {
-    "Levels/Level1.ini", "Levels/Level2.ini", "Levels/Level3.ini", "Levels/Level4.ini",
-    "Levels/Level5.ini", "Levels/Level6.ini", "Levels/Level7.ini"};
-inline constexpr const char* kLevelFiles[4] = {
-    "Levels/Level1.bkl", "Levels/Level2.bkl", "Levels/Level3.bkl", "Levels/Level4.bkl"};
+inline constexpr const char* kLevelParamFiles[7] = {"Levels/Level1.ini", "Levels/Level2.ini", "Levels/Level3.ini",
+                                                    "Levels/Level4.ini", "Levels/Level5.ini", "Levels/Level6.ini",
+                                                    "Levels/Level7.ini"};
+inline constexpr const char* kLevelFiles[4] = {"Levels/Level1.bkl", "Levels/Level2.bkl", "Levels/Level3.bkl",
+                                               "Levels/Level4.bkl"};
 
 inline constexpr const char* kHeroModel = "Creatures/brakka.md2";
 inline constexpr const char* kHeroTexture = "Textures/vorlak.jpg";
@@ -59,7 +58,7 @@ inline constexpr const char* kLevelTextureFolder = "Textures/";
 
 // Title screen, slots 1 to 8.
 inline constexpr const char* kTitlePictures[8] = {
-    "Menu/titleMenu.jpg",   "Menu/titleMenu1.jpg",   "Menu/titleMenuLoad.jpg", "Menu/titleButton.jpg",
+    "Menu/titleMenu.jpg",    "Menu/titleMenu1.jpg",   "Menu/titleMenuLoad.jpg", "Menu/titleButton.jpg",
     "Menu/titleButton1.jpg", "Menu/titleButton2.jpg", "Menu/titleExit.jpg",     "Menu/titleExit1.jpg"};
 
 // Level-select screen (slots 14 to 16 and 21 to 23 load level4 and thumb1 again).
@@ -73,9 +72,9 @@ inline constexpr const char* kCreditsPicture = "Textures/Credits.png";
 inline constexpr const char* kCreditsCompletePictures[6] = {
     "Textures/CreditsComplete1.png", "Textures/CreditsComplete2.png", "Textures/CreditsComplete3.png",
     "Textures/CreditsComplete4.png", "Textures/CreditsComplete5.png", "Textures/CreditsComplete6.png"};
-inline constexpr const char* kCreditsEndPictures[6] = {
-    "Textures/CreditsEnd1.png", "Textures/CreditsEnd2.png", "Textures/CreditsEnd3.png",
-    "Textures/CreditsEnd4.png", "Textures/CreditsEnd5.png", "Textures/CreditsEnd6.png"};
+inline constexpr const char* kCreditsEndPictures[6] = {"Textures/CreditsEnd1.png", "Textures/CreditsEnd2.png",
+                                                       "Textures/CreditsEnd3.png", "Textures/CreditsEnd4.png",
+                                                       "Textures/CreditsEnd5.png", "Textures/CreditsEnd6.png"};
 
 // Layout sizes the screens draw the pictures at (authored for 1024 x 768);
 // the pictures are made in these proportions.

@@ -79,7 +79,8 @@ void CheckLevelReferences(const OutputFolder& out, const LevelDesign& level, con
     }
     for (const auto& n : names)
         if (!out.Wrote(n))
-            throw std::runtime_error("level " + std::to_string(level.number) + " names " + n + ", which was not written");
+            throw std::runtime_error("level " + std::to_string(level.number) + " names " + n +
+                                     ", which was not written");
 }
 
 // Prints how long each stage took when BRAKKA_CONTENT_TIMING is set.
@@ -176,7 +177,8 @@ GeneratorReport GenerateAll(const std::string& folder) {
 
     for (size_t i = 0; i < levels.size(); ++i) CheckLevelReferences(out, levels[i], geometry[i]);
     for (const auto& f : kGameFiles)
-        if (!out.Wrote(f.path)) throw std::runtime_error(std::string("the game opens ") + f.path + ", which was not written");
+        if (!out.Wrote(f.path))
+            throw std::runtime_error(std::string("the game opens ") + f.path + ", which was not written");
 
     GeneratorReport report;
     report.filesWritten = out.Written().size();

@@ -43,7 +43,9 @@ Rgba Scale(Rgba c, float f) {
     return Rgba{s(c.r), s(c.g), s(c.b), c.a};
 }
 
-Image::Image(int w, int h, Rgba fill) : w_(w), h_(h), px_(static_cast<size_t>(w) * h * 4) { Fill(fill); }
+Image::Image(int w, int h, Rgba fill) : w_(w), h_(h), px_(static_cast<size_t>(w) * h * 4) {
+    Fill(fill);
+}
 
 Rgba Image::Get(int x, int y) const {
     x = std::clamp(x, 0, w_ - 1);
@@ -110,7 +112,9 @@ void Image::VerticalGradient(float y0, float y1, Rgba top, Rgba bottom) {
     }
 }
 
-void Image::FillCircle(float cx, float cy, float r, Rgba c) { FillEllipse(cx, cy, r, r, c); }
+void Image::FillCircle(float cx, float cy, float r, Rgba c) {
+    FillEllipse(cx, cy, r, r, c);
+}
 
 void Image::FillEllipse(float cx, float cy, float rx, float ry, Rgba c) {
     int x0 = std::max(0, static_cast<int>(cx - rx - 2)), x1 = std::min(w_ - 1, static_cast<int>(cx + rx + 2));
@@ -193,7 +197,8 @@ void Image::FillPolygon(const std::vector<float>& xy, Rgba c) {
             for (size_t i = 0; i < n; ++i) {
                 float ax = xy[2 * i], ay = xy[2 * i + 1];
                 float bx = xy[2 * ((i + 1) % n)], by = xy[2 * ((i + 1) % n) + 1];
-                if ((ay <= sy && by > sy) || (by <= sy && ay > sy)) xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
+                if ((ay <= sy && by > sy) || (by <= sy && ay > sy))
+                    xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
             }
             std::sort(xs.begin(), xs.end());
             for (size_t k = 0; k + 1 < xs.size(); k += 2) {
@@ -287,7 +292,8 @@ Image Image::Resized(int w, int h) const {
                 float v = 0;
                 for (const auto& tap : ty[static_cast<size_t>(y)])
                     v += mid[(static_cast<size_t>(tap.first) * w + x) * 4 + k] * tap.second;
-                out.px_[(static_cast<size_t>(y) * w + x) * 4 + k] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                out.px_[(static_cast<size_t>(y) * w + x) * 4 + k] =
+                    static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
             }
     return out;
 }

@@ -13,8 +13,7 @@ struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 constexpr Rgba MakeRgb(int r, int g, int b, int a = 255) {
-    return Rgba{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
-                static_cast<uint8_t>(a)};
+    return Rgba{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), static_cast<uint8_t>(a)};
 }
 Rgba Mix(Rgba a, Rgba b, float t);
 Rgba Scale(Rgba c, float f);

@@ -34,7 +34,9 @@ struct LevelPlan {
     uint64_t seed = 1;
 };
 
-float HeadingTo(float dx, float dz) { return std::atan2(dx, dz); }
+float HeadingTo(float dx, float dz) {
+    return std::atan2(dx, dz);
+}
 
 float DistanceToSegment(float px, float pz, const V3& a, const V3& b) {
     float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
@@ -71,7 +73,9 @@ private:
     std::vector<Path> paths_;
 };
 
-float RoundUp(float v, float step) { return std::ceil(v / step - 1e-4f) * step; }
+float RoundUp(float v, float step) {
+    return std::ceil(v / step - 1e-4f) * step;
+}
 
 MedalTimes MedalsFor(float routeLength) {
     // A good run follows the route at the hero's speed, with time for turning,
@@ -134,9 +138,11 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
         p.y = ground.MinHeightAround(p.x, p.z, 1.0f) - 0.3f;
         gate.objects.push_back({models::kExitPost, {1, 1, 1}, {0, exitHeading, 0}, p, kStatic});
     }
-    gate.objects.push_back({models::kExitSign, {1, 1, 1}, {0, exitHeading, 0}, {exit.x, exitGround - 0.3f, exit.z}, kStatic});
+    gate.objects.push_back(
+        {models::kExitSign, {1, 1, 1}, {0, exitHeading, 0}, {exit.x, exitGround - 0.3f, exit.z}, kStatic});
     PlacedObjectGroup goal{textures::kGoal, {}};
-    goal.objects.push_back({models::kGoal, {1, 1, 1}, {0, exitHeading, 0}, {exit.x, exitGround - 0.5f, exit.z}, kStatic});
+    goal.objects.push_back(
+        {models::kGoal, {1, 1, 1}, {0, exitHeading, 0}, {exit.x, exitGround - 0.5f, exit.z}, kStatic});
     layout.Occupy(exit.x, exit.z, 12);
 
     // Bananas spread along the route.
@@ -144,7 +150,8 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
     {
         std::vector<float> along(waypoints.size(), 0.0f);
         for (size_t i = 1; i < waypoints.size(); ++i)
-            along[i] = along[i - 1] + std::hypot(waypoints[i].x - waypoints[i - 1].x, waypoints[i].z - waypoints[i - 1].z);
+            along[i] =
+                along[i - 1] + std::hypot(waypoints[i].x - waypoints[i - 1].x, waypoints[i].z - waypoints[i - 1].z);
         float total = along.back();
         for (int b = 0; b < plan.bananas; ++b) {
             float s = total * (b + 1) / (plan.bananas + 1);
@@ -160,8 +167,11 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
             // Every banana floats at the hero's middle, where running into it
             // takes it: one hanging out of reach, with nothing to climb to
             // it, would leave the exit shut with no hint why.
-            bananas.objects.push_back({models::kBanana, {1, 1, 1}, {0, rng.Range(0, 2 * kPi), 0},
-                                       {x, ground.Height(x, z) + kBananaLift, z}, kBanana});
+            bananas.objects.push_back({models::kBanana,
+                                       {1, 1, 1},
+                                       {0, rng.Range(0, 2 * kPi), 0},
+                                       {x, ground.Height(x, z) + kBananaLift, z},
+                                       kBanana});
             layout.Occupy(x, z, 4);
         }
     }
@@ -172,7 +182,8 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
     if (plan.hasCar) {
         P2 c = world(plan.car);
         float h = ground.MinHeightAround(c.x, c.z, 12);
-        car.objects.push_back({models::kCar, {1, 1, 1}, {0, firstHeading, 0}, {c.x, h + kCarGroundClearance + 0.5f, c.z}, kMovable});
+        car.objects.push_back(
+            {models::kCar, {1, 1, 1}, {0, firstHeading, 0}, {c.x, h + kCarGroundClearance + 0.5f, c.z}, kMovable});
         layout.Occupy(c.x, c.z, FootprintRadius(models::kCar) + 2);
     }
 
@@ -207,8 +218,8 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
                   sizes.grimVorlak + 6.0f);
 
     // Scenery, scattered where there is room.
-    auto scatter = [&](PlacedObjectGroup& group, const char* model, int count, float scaleLo, float scaleHi, uint32_t type,
-                       float sink) {
+    auto scatter = [&](PlacedObjectGroup& group, const char* model, int count, float scaleLo, float scaleHi,
+                       uint32_t type, float sink) {
         const float radius = FootprintRadius(model) + 0.5f;
         int placed = 0;
         for (int attempt = 0; attempt < count * 60 && placed < count; ++attempt) {
@@ -267,7 +278,8 @@ LevelDesign Build(const LevelPlan& plan, const CreatureSizes& sizes) {
     for (const auto& b : bananas.objects) level.route.push_back(b.position);
     level.route.push_back({exit.x, exitGround + sizes.hero, exit.z});
     for (size_t i = 1; i < level.route.size(); ++i)
-        level.routeLength += std::hypot(level.route[i].x - level.route[i - 1].x, level.route[i].z - level.route[i - 1].z);
+        level.routeLength +=
+            std::hypot(level.route[i].x - level.route[i - 1].x, level.route[i].z - level.route[i - 1].z);
     level.medals = MedalsFor(level.routeLength);
     // The first point list holds the route; the second, the spots the creatures start at.
     level.pointsA = level.route;
@@ -287,8 +299,8 @@ std::vector<LevelPlan> Plans() {
         p.terrain.half = 140;
         p.terrain.hillAmplitude = 8;
         p.terrain.hillScale = 100;
-        p.route = {{0, -0.8f}, {-0.35f, -0.55f}, {-0.55f, -0.15f}, {-0.3f, 0.2f}, {0.25f, 0.1f},
-                   {0.55f, 0.35f}, {0.35f, 0.65f}, {0.05f, 0.82f}};
+        p.route = {{0, -0.8f},    {-0.35f, -0.55f}, {-0.55f, -0.15f}, {-0.3f, 0.2f},
+                   {0.25f, 0.1f}, {0.55f, 0.35f},   {0.35f, 0.65f},   {0.05f, 0.82f}};
         p.hasCar = true;
         p.car = {0.32f, -0.72f};
         p.bananas = 10;
@@ -314,7 +326,7 @@ std::vector<LevelPlan> Plans() {
         p.terrain.hillScale = 110;
         p.terrain.lakes = {{0.15f * 170, 0.0f, 40, 2.5f}};
         p.route = {{-0.8f, -0.8f}, {-0.45f, -0.6f}, {-0.05f, -0.45f}, {0.15f, 0.0f}, {0.5f, -0.25f},
-                   {0.62f, 0.2f}, {0.25f, 0.45f}, {0.5f, 0.62f}, {0.8f, 0.75f}};
+                   {0.62f, 0.2f},  {0.25f, 0.45f},  {0.5f, 0.62f},    {0.8f, 0.75f}};
         p.bananas = 14;
         p.pines = 62;
         p.spruces = 34;
@@ -340,8 +352,8 @@ std::vector<LevelPlan> Plans() {
         p.terrain.valleyX = 0;
         p.terrain.valleyWidth = 0.38f * 190;
         p.terrain.valleyDepth = 14;
-        p.route = {{0, -0.85f}, {0.25f, -0.55f}, {-0.25f, -0.3f}, {0.2f, -0.05f}, {-0.3f, 0.2f},
-                   {0.15f, 0.45f}, {-0.15f, 0.65f}, {0.0f, 0.85f}};
+        p.route = {{0, -0.85f},   {0.25f, -0.55f}, {-0.25f, -0.3f}, {0.2f, -0.05f},
+                   {-0.3f, 0.2f}, {0.15f, 0.45f},  {-0.15f, 0.65f}, {0.0f, 0.85f}};
         p.hasCar = true;
         p.car = {-0.22f, -0.78f};
         p.bananas = 18;
@@ -371,8 +383,8 @@ std::vector<LevelPlan> Plans() {
         p.terrain.moundZ = 0;
         p.terrain.moundRadius = 100;
         p.terrain.moundHeight = 28;
-        p.route = {{0, -0.88f}, {0.55f, -0.65f}, {0.75f, -0.1f}, {0.55f, 0.5f}, {0.0f, 0.72f}, {-0.55f, 0.45f},
-                   {-0.62f, -0.15f}, {-0.3f, -0.42f}, {0.2f, -0.3f}, {0.3f, 0.05f}, {0.05f, 0.08f}};
+        p.route = {{0, -0.88f},      {0.55f, -0.65f}, {0.75f, -0.1f}, {0.55f, 0.5f}, {0.0f, 0.72f}, {-0.55f, 0.45f},
+                   {-0.62f, -0.15f}, {-0.3f, -0.42f}, {0.2f, -0.3f},  {0.3f, 0.05f}, {0.05f, 0.08f}};
         p.bananas = 22;
         p.pines = 50;
         p.spruces = 26;
@@ -496,7 +508,8 @@ std::string LevelParamsText(int level, const LevelDesign& map) {
     };
     const bool dark = map.number == 3;
     const bool storm = map.number == 4;
-    const int back[3] = {dark ? 150 : (storm ? 200 : 196), dark ? 152 : (storm ? 206 : 210), dark ? 178 : (storm ? 218 : 228)};
+    const int back[3] = {dark ? 150 : (storm ? 200 : 196), dark ? 152 : (storm ? 206 : 210),
+                         dark ? 178 : (storm ? 218 : 228)};
     std::vector<Key> keys = {
         {"Brakka", "Health", "100"},
         {"Brakka", "HitDelay", "1.5"},

@@ -49,7 +49,8 @@ Image Landscape(int w, int h, Rgba skyTop, Rgba skyLow, uint32_t seed, bool nigh
         float base = h * (0.66f + 0.08f * layer);
         std::vector<float> poly;
         for (int x = 0; x <= w; x += 8)
-            poly.insert(poly.end(), {static_cast<float>(x), base - h * 0.03f * std::sin(x * 0.004f * (layer + 1) + seed + layer)});
+            poly.insert(poly.end(),
+                        {static_cast<float>(x), base - h * 0.03f * std::sin(x * 0.004f * (layer + 1) + seed + layer)});
         poly.insert(poly.end(), {static_cast<float>(w), static_cast<float>(h), 0.0f, static_cast<float>(h)});
         Rgba c = night ? Mix(MakeRgb(150, 170, 210), MakeRgb(210, 222, 244), layer / 2.0f)
                        : Mix(MakeRgb(206, 222, 242), MakeRgb(250, 252, 255), layer / 2.0f);
@@ -66,7 +67,8 @@ Image Landscape(int w, int h, Rgba skyTop, Rgba skyLow, uint32_t seed, bool nigh
     return img;
 }
 
-void Button(Image& img, TextRenderer& text, float x0, float y0, float x1, float y1, const std::string& label, bool lit) {
+void Button(Image& img, TextRenderer& text, float x0, float y0, float x1, float y1, const std::string& label,
+            bool lit) {
     Rgba fill = lit ? MakeRgb(255, 206, 60) : MakeRgb(36, 84, 170);
     Rgba edge = lit ? MakeRgb(255, 255, 255) : MakeRgb(170, 200, 250);
     Rgba ink = lit ? MakeRgb(60, 30, 0) : kWhite;
@@ -205,7 +207,8 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
             float wx = (x / (M - 1.0f) * 2 - 1) * half, wz = (1 - y / (M - 1.0f) * 2) * half;
             float h = (ground.Height(wx, wz) - lo) / std::max(1.0f, hi - lo);
             float light = Clamp(0.55f + 0.6f * Dot(ground.Normal(wx, wz), sun), 0.3f, 1.2f);
-            Rgba c = ground.OnIce(wx, wz) ? MakeRgb(150, 200, 230) : Mix(MakeRgb(176, 194, 220), MakeRgb(252, 252, 255), h);
+            Rgba c =
+                ground.OnIce(wx, wz) ? MakeRgb(150, 200, 230) : Mix(MakeRgb(176, 194, 220), MakeRgb(252, 252, 255), h);
             img.Set(x, y, Scale(c, light));
         }
     bool hasBuggy = false;
@@ -224,12 +227,12 @@ Image LevelMap(TextRenderer& text, const LevelDesign& level) {
                 img.FillRoundRect(mx - 6, my - 6, mx + 6, my + 6, 2, kBuggyColour);
                 img.StrokeRoundRect(mx - 6, my - 6, mx + 6, my + 6, 2, 1.5f, kWhite);
                 hasBuggy = true;
-            }
-            else if (o.type == kBanana)
+            } else if (o.type == kBanana)
                 img.FillCircle(mx, my, 3.2f, MakeRgb(250, 210, 20));
         }
     }
-    const Rgba kindColour[5] = {kWhite, MakeRgb(140, 60, 200), MakeRgb(40, 110, 240), MakeRgb(230, 60, 40), MakeRgb(20, 20, 20)};
+    const Rgba kindColour[5] = {kWhite, MakeRgb(140, 60, 200), MakeRgb(40, 110, 240), MakeRgb(230, 60, 40),
+                                MakeRgb(20, 20, 20)};
     for (const auto& g : level.creatureGroups)
         for (const auto& c : g.creatures) {
             float mx, my;
@@ -288,7 +291,8 @@ Image Panel(TextRenderer& text, const Image& background) {
     p.StrokeRoundRect(8, 4, 592, 496, 18, 3, MakeRgb(150, 186, 240));
     text.Draw(p, 84, 8, "Choose a level", Style(20, MakeRgb(200, 220, 255)));
     const float centres[4] = {114, 178, 242, 306};
-    for (int i = 0; i < 4; ++i) text.Draw(p, centres[i], 100, std::to_string(i + 1), Style(20, kYellow, 2), Align::Centre);
+    for (int i = 0; i < 4; ++i)
+        text.Draw(p, centres[i], 100, std::to_string(i + 1), Style(20, kYellow, 2), Align::Centre);
     return p;
 }
 
@@ -300,9 +304,10 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
     Image bg = Landscape(W, H, MakeRgb(8, 16, 48), MakeRgb(60, 90, 150), 910, true);
     bg.FillRoundRect(620, 24, 1004, 318, 18, MakeRgb(10, 22, 56, 170));
     text.Draw(bg, 812, 40, "Select a Level", Style(44, kWhite, 3, 3), Align::Centre);
-    text.DrawLines(bg, 812, 120,
-                   "Point at a level to see its map.\nClick an open level to play it.\nFinish a level to open the next.",
-                   Style(20, MakeRgb(210, 226, 255), 0, 2, false), Align::Centre, 30);
+    text.DrawLines(
+        bg, 812, 120,
+        "Point at a level to see its map.\nClick an open level to play it.\nFinish a level to open the next.",
+        Style(20, MakeRgb(210, 226, 255), 0, 2, false), Align::Centre, 30);
     text.Draw(bg, 812, 252, "Esc: back to the title", Style(18, MakeRgb(170, 190, 230), 0, 0, false), Align::Centre);
     // The back button's hit area: x 15 to 90, y 700 to 755.
     Image bgNoButton = bg;
@@ -312,14 +317,16 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
     Image hl = bgNoButton.Cropped(0, 680, kBackHighlightSize.width, kBackHighlightSize.height);
     Button(hl, text, 15, 20, 91, 75, "Back", true);
     out.push_back({"Menu/main-2.bmp", hl, ImageFormat::Bmp});
-    for (int k = 0; k < 6; ++k) out.push_back({"Menu/banana" + std::to_string(k) + ".bmp", LevelTile(k), ImageFormat::Bmp});
+    for (int k = 0; k < 6; ++k)
+        out.push_back({"Menu/banana" + std::to_string(k) + ".bmp", LevelTile(k), ImageFormat::Bmp});
 
     {
         Image p = Panel(text, bgNoButton);
         text.Draw(p, 300, 142, "How to play", Style(32, kYellow, 2), Align::Centre);
-        const char* lines[] = {"W A S D", "run",         "Mouse",        "look around",      "Left button", "jump, ride the buggy",
-                               "Space",   "throw snow",  "Arrow keys",   "turn",             "Right button", "first-person view",
-                               "Esc",     "pause menu"};
+        const char* lines[] = {
+            "W A S D", "run",        "Mouse",      "look around", "Left button",  "jump, ride the buggy",
+            "Space",   "throw snow", "Arrow keys", "turn",        "Right button", "first-person view",
+            "Esc",     "pause menu"};
         for (int i = 0; i < 7; ++i) {
             float y = 196 + i * 34.0f;
             text.Draw(p, 250, y, lines[2 * i], Style(21, kWhite), Align::Right);
@@ -334,20 +341,21 @@ std::vector<TextureAsset> BuildLevelSelectPictures(TextRenderer& text, const std
     const char* kindName[5] = {"", "GrimVorlak", "BlueBot", "RedBot", "Spider"};
     for (const auto& level : levels) {
         Image p = Panel(text, bgNoButton);
-        text.Draw(p, 300, 138, "Level " + std::to_string(level.number), Style(22, MakeRgb(200, 220, 255)), Align::Centre);
+        text.Draw(p, 300, 138, "Level " + std::to_string(level.number), Style(22, MakeRgb(200, 220, 255)),
+                  Align::Centre);
         text.Draw(p, 300, 166, level.title, Style(40, kYellow, 2, 2), Align::Centre);
         text.DrawLines(p, 300, 230, level.blurb, Style(20, kWhite, 0, 0, false), Align::Centre, 28);
         std::string who;
         for (const auto& g : level.creatureGroups) who += (who.empty() ? "" : ", ") + std::string(kindName[g.kind]);
-        text.Draw(p, 300, 300, std::to_string(level.bananaCount) + " bananas  -  " + who, Style(19, MakeRgb(200, 220, 255)),
-                  Align::Centre);
+        text.Draw(p, 300, 300, std::to_string(level.bananaCount) + " bananas  -  " + who,
+                  Style(19, MakeRgb(200, 220, 255)), Align::Centre);
         const MedalTimes& m = level.medals;
         // The four medals by the latest finish that earns each; Bronze runs
         // until the last seconds (those only earn Barely).
         text.Draw(p, 300, 330, "Platinum " + Clock(m.platinum) + "    Gold " + Clock(m.gold), Style(20, kWhite),
                   Align::Centre);
-        text.Draw(p, 300, 358, "Silver " + Clock(m.silver) + "    Bronze " + Clock(m.limit - m.barely), Style(20, kWhite),
-                  Align::Centre);
+        text.Draw(p, 300, 358, "Silver " + Clock(m.silver) + "    Bronze " + Clock(m.limit - m.barely),
+                  Style(20, kWhite), Align::Centre);
         text.Draw(p, 300, 390, "Time limit " + Clock(m.limit), Style(20, MakeRgb(255, 150, 140)), Align::Centre);
         text.Draw(p, 300, 436, "Click the banana to play!", Style(22, kYellow), Align::Centre);
         out.push_back({"Menu/level" + std::to_string(level.number) + ".bmp", p, ImageFormat::Bmp});
@@ -372,7 +380,9 @@ std::vector<TextureAsset> BuildCreditsPictures(TextRenderer& text) {
     };
     const PageText pages[8] = {
         {"BRAKKA", "A Snow Adventure\n\nCredits"},
-        {"Made by", "the Brakka project\n\nCode, levels, models, pictures,\nsound effects and music\nwere all made for this game."},
+        {"Made by",
+         "the Brakka project\n\nCode, levels, models, pictures,\nsound effects and music\nwere all made for this "
+         "game."},
         {"Graphics", "SDL2\nOpenGL\nMesa"},
         {"Physics", "Bullet Physics"},
         {"Sound", "OpenAL Soft\nlibsndfile\nmpg123\nLAME"},
@@ -397,7 +407,8 @@ std::vector<TextureAsset> BuildCreditsPictures(TextRenderer& text) {
         text.DrawLines(c, W / 2.0f, y, pages[k].body, Style(32, kWhite, 0, 3), Align::Centre, lineH);
         if (k == 7) BananaIcon(c, W / 2.0f, y + lines * lineH + 60, 120, -0.4f);
     }
-    out.push_back({kCreditsPicture, c.Resized(kCreditsPictureSize.width, kCreditsPictureSize.height), ImageFormat::Png});
+    out.push_back(
+        {kCreditsPicture, c.Resized(kCreditsPictureSize.width, kCreditsPictureSize.height), ImageFormat::Png});
 
     // The end pictures: a card that grows in over five quick frames and stays.
     auto endCard = [&](bool complete) {
@@ -416,8 +427,8 @@ std::vector<TextureAsset> BuildCreditsPictures(TextRenderer& text) {
             MonkeyFace(card, S / 2.0f, 230, 70);
             BananaIcon(card, S / 2.0f + 120, 300, 90, -0.3f);
             text.Draw(card, S / 2.0f, 40, "Thanks for playing!", Style(42, kYellow, 3, 3), Align::Centre);
-            text.DrawLines(card, S / 2.0f, 380, "Finish all four levels\nto see how the story ends.", Style(24, kWhite, 0, 2),
-                           Align::Centre, 34);
+            text.DrawLines(card, S / 2.0f, 380, "Finish all four levels\nto see how the story ends.",
+                           Style(24, kWhite, 0, 2), Align::Centre, 34);
         }
         return card;
     };
@@ -438,7 +449,8 @@ std::vector<TextureAsset> BuildCreditsPictures(TextRenderer& text) {
             int size = std::max(8, static_cast<int>(fullCard * (0.4f + 0.6f * k)));
             Image scaled = card.Resized(size, size);
             frame.Draw(scaled, (frame.Width() - size) / 2, middleRow - size / 2, 0.3f + 0.7f * k);
-            out.push_back({(complete ? kCreditsCompletePictures : kCreditsEndPictures)[f - 1], frame, ImageFormat::Png});
+            out.push_back(
+                {(complete ? kCreditsCompletePictures : kCreditsEndPictures)[f - 1], frame, ImageFormat::Png});
         }
     }
     return out;

@@ -39,7 +39,9 @@ struct SongPlan {
 const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 const int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
 
-float Hz(int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); }
+float Hz(int midi) {
+    return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
+}
 
 // The MIDI note of scale step `step` (may exceed 7 or go negative).
 int ScaleNote(const SongPlan& s, int step) {
@@ -49,8 +51,8 @@ int ScaleNote(const SongPlan& s, int step) {
     return s.root + 12 * octave + scale[idx];
 }
 
-void Note(std::vector<float>& buf, size_t at, float seconds, float freq, Wave wave, float gain, float attack, float decay,
-          float sustain, float release, float vibrato, float cutoff) {
+void Note(std::vector<float>& buf, size_t at, float seconds, float freq, Wave wave, float gain, float attack,
+          float decay, float sustain, float release, float vibrato, float cutoff) {
     const size_t n = static_cast<size_t>((seconds + release) * R);
     if (buf.size() < at + n) buf.resize(at + n, 0.0f);
     float phase = 0, phase2 = 0.37f;
@@ -146,14 +148,13 @@ void BellNote(std::vector<float>& buf, size_t at, float freq, float gain) {
 // A melody motif: per eighth of a bar, a scale step (relative to the chord)
 // or a rest; held notes last until the next onset.
 struct Motif {
-    std::vector<int> steps;   // 8 per bar; -100 marks a rest, -99 a held note
+    std::vector<int> steps;  // 8 per bar; -100 marks a rest, -99 a held note
     int bars = 2;
 };
 
 Motif MakeMotif(Rng& rng, int bars) {
-    static const int rhythms[6][8] = {
-        {1, 0, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 1, 0, 0, 0}, {1, 0, 0, 1, 1, 0, 1, 0},
-        {1, 0, 1, 1, 1, 0, 1, 1}, {1, 0, 0, 0, 1, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 1, 0}};
+    static const int rhythms[6][8] = {{1, 0, 1, 0, 1, 1, 1, 0}, {1, 1, 1, 0, 1, 0, 0, 0}, {1, 0, 0, 1, 1, 0, 1, 0},
+                                      {1, 0, 1, 1, 1, 0, 1, 1}, {1, 0, 0, 0, 1, 0, 1, 0}, {1, 1, 0, 1, 0, 1, 1, 0}};
     Motif m;
     m.bars = bars;
     int step = rng.Below(3) * 2;  // start on a chord tone
@@ -198,15 +199,15 @@ std::vector<float> Render(const SongPlan& s) {
         const size_t barStart = static_cast<size_t>(bar * barSec * R);
         // Pad: the chord, held through the bar.
         for (int k = 0; k < 3; ++k)
-            Note(pad, barStart, barSec * 0.95f, Hz(ScaleNote(s, degree + 2 * k) - 12), Wave::Saw, 0.09f, 0.25f, 1.0f, 0.8f,
-                 0.3f, 0.0f, 900);
+            Note(pad, barStart, barSec * 0.95f, Hz(ScaleNote(s, degree + 2 * k) - 12), Wave::Saw, 0.09f, 0.25f, 1.0f,
+                 0.8f, 0.3f, 0.0f, 900);
         // Bass: the chord's root on the beats (eighths when driving).
         int hits = s.drivingDrums ? 8 : 4;
         for (int k = 0; k < hits; ++k) {
             float len = barSec / hits * 0.85f;
             int note = ScaleNote(s, degree) - 24 + ((k % 4 == 3 && !s.drivingDrums) ? 12 : 0);
-            Note(bass, barStart + static_cast<size_t>(k * barSec / hits * R), len, Hz(note), Wave::Saw, 0.32f, 0.005f, 0.15f,
-                 0.4f, 0.05f, 0.0f, 420);
+            Note(bass, barStart + static_cast<size_t>(k * barSec / hits * R), len, Hz(note), Wave::Saw, 0.32f, 0.005f,
+                 0.15f, 0.4f, 0.05f, 0.0f, 420);
         }
         // Bells: an arpeggio of the chord in sixteenths.
         if (s.bells && bar % 8 >= 2)
@@ -244,7 +245,8 @@ std::vector<float> Render(const SongPlan& s) {
             int degree = s.progression[static_cast<size_t>(barOf) % s.progression.size()];
             int note = ScaleNote(s, degree + st) + 12 + (higher ? 12 : 0);
             size_t at = static_cast<size_t>((bar * barSec + k * eighth) * R);
-            Note(lead, at, eighth * hold * 0.9f, Hz(note), s.lead, 0.16f, 0.01f, 0.25f, 0.6f, 0.08f, s.leadVibrato, 3200);
+            Note(lead, at, eighth * hold * 0.9f, Hz(note), s.lead, 0.16f, 0.01f, 0.25f, 0.6f, 0.08f, s.leadVibrato,
+                 3200);
         }
     }
     // An echo on the lead, a dotted eighth behind.
@@ -263,12 +265,18 @@ std::vector<float> Render(const SongPlan& s) {
 
 SongPlan Plan(int track) {
     switch (track) {
-        case 0: return {116, 60, false, {0, 4, 5, 3}, 64, 9001, Wave::Square, false, false, 0.004f};
-        case 1: return {96, 57, true, {0, 5, 2, 6}, 64, 9002, Wave::Triangle, true, false, 0.006f};
-        case 2: return {84, 62, true, {0, 3, 0, 4}, 64, 9003, Wave::Triangle, true, false, 0.012f};
-        case 3: return {138, 64, true, {0, 6, 5, 6}, 64, 9004, Wave::Saw, false, true, 0.003f};
-        case 4: return {104, 67, false, {0, 5, 3, 4}, 128, 9005, Wave::Square, true, false, 0.005f};
-        default: throw std::invalid_argument("no such music track");
+        case 0:
+            return {116, 60, false, {0, 4, 5, 3}, 64, 9001, Wave::Square, false, false, 0.004f};
+        case 1:
+            return {96, 57, true, {0, 5, 2, 6}, 64, 9002, Wave::Triangle, true, false, 0.006f};
+        case 2:
+            return {84, 62, true, {0, 3, 0, 4}, 64, 9003, Wave::Triangle, true, false, 0.012f};
+        case 3:
+            return {138, 64, true, {0, 6, 5, 6}, 64, 9004, Wave::Saw, false, true, 0.003f};
+        case 4:
+            return {104, 67, false, {0, 5, 3, 4}, 128, 9005, Wave::Square, true, false, 0.005f};
+        default:
+            throw std::invalid_argument("no such music track");
     }
 }
 
@@ -276,7 +284,9 @@ std::mutex lameInitLock;
 
 }  // namespace
 
-std::vector<float> SynthesiseTrack(int track) { return Render(Plan(track)); }
+std::vector<float> SynthesiseTrack(int track) {
+    return Render(Plan(track));
+}
 
 std::vector<uint8_t> EncodeMp3(const std::vector<float>& samples, int rate, int kbps) {
     lame_global_flags* gf = nullptr;

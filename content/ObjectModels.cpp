@@ -41,7 +41,9 @@ Mesh PineMesh(int layers, float baseRadius, float layerStep, float layerHeight, 
         float bottom = trunkHeight + layerStep * i;
         float r = baseRadius * (1.0f - 0.78f * i / std::max(1, layers));
         // A slightly drooping cone: wide skirt, then up to the tip.
-        m.Append(Lathe({{r * 0.55f, bottom - 0.2f}, {r, bottom + 0.3f}, {r * 0.45f, bottom + layerHeight * 0.55f},
+        m.Append(Lathe({{r * 0.55f, bottom - 0.2f},
+                        {r, bottom + 0.3f},
+                        {r * 0.45f, bottom + layerHeight * 0.55f},
                         {0.0f, bottom + layerHeight}},
                        12, needles, true, false));
     }
@@ -58,12 +60,13 @@ Mesh SnowmanMesh() {
     Transform(nose, {1, 1, 1}, RotX(kPi / 2), {0, 7.75f, 1.05f});
     m.Append(nose);
     for (float side : {-0.42f, 0.42f}) m.Append(Ellipsoid({side, 8.15f, 1.0f}, {0.16f, 0.16f, 0.12f}, 6, 4, coal));
-    for (int k = 0; k < 3; ++k) m.Append(Ellipsoid({0, 4.8f + 0.6f * k, 1.65f - 0.05f * k}, {0.17f, 0.17f, 0.12f}, 6, 4, coal));
+    for (int k = 0; k < 3; ++k)
+        m.Append(Ellipsoid({0, 4.8f + 0.6f * k, 1.65f - 0.05f * k}, {0.17f, 0.17f, 0.12f}, 6, 4, coal));
     m.Append(Frustum(1.15f, 1.15f, 8.75f, 8.95f, 12, hat, true));
     m.Append(Frustum(0.8f, 0.75f, 8.95f, 10.3f, 12, hat, true));
     for (float side : {1.0f, -1.0f})
-        m.Append(Tube({{1.5f * side, 5.6f, 0}, {2.8f * side, 6.4f, 0.1f}, {3.9f * side, 7.4f, 0.0f}}, {0.14f, 0.12f, 0.0f}, 5,
-                      stick));
+        m.Append(Tube({{1.5f * side, 5.6f, 0}, {2.8f * side, 6.4f, 0.1f}, {3.9f * side, 7.4f, 0.0f}},
+                      {0.14f, 0.12f, 0.0f}, 5, stick));
     return m;
 }
 
@@ -118,12 +121,14 @@ Mesh CarMesh() {
     m.Append(Box({-7.0f, ground + 6.5f, -14.0f}, {7.0f, ground + 9.0f, -12.0f}, metal));
     // Bonnet and headlights at the front (+z).
     m.Append(Box({-6.0f, ground + 12.5f, 5.0f}, {6.0f, ground + 14.0f, 12.0f}, paint));
-    for (float x : {-4.5f, 4.5f}) m.Append(Box({x - 1.2f, ground + 10.0f, 12.4f}, {x + 1.2f, ground + 12.0f, 12.9f}, lights));
+    for (float x : {-4.5f, 4.5f})
+        m.Append(Box({x - 1.2f, ground + 10.0f, 12.4f}, {x + 1.2f, ground + 12.0f, 12.9f}, lights));
     // Seat deck, seat back and a roll bar behind the rider.
     m.Append(Box({-5.5f, ground + 12.5f, -9.0f}, {5.5f, ground + 15.5f, 3.0f}, paint));
     m.Append(Box({-4.5f, ground + 15.5f, -7.5f}, {4.5f, ground + 19.0f, -5.5f}, metal));
     m.Append(Box({-5.2f, ground + 15.5f, 3.2f}, {5.2f, ground + 18.0f, 3.9f}, glass));
-    for (float x : {-5.8f, 5.8f}) m.Append(Box({x - 0.4f, ground + 12.5f, -9.5f}, {x + 0.4f, ground + 21.0f, -8.7f}, metal));
+    for (float x : {-5.8f, 5.8f})
+        m.Append(Box({x - 0.4f, ground + 12.5f, -9.5f}, {x + 0.4f, ground + 21.0f, -8.7f}, metal));
     m.Append(Box({-6.2f, ground + 20.2f, -9.5f}, {6.2f, ground + 21.0f, -8.7f}, metal));
     return m;
 }
@@ -176,7 +181,8 @@ std::vector<ObjectAsset> BuildObjectModels() {
         add(models::kExitPost, "exitpost", post, textures::kExitGate);
         // The sign reads the same from the front and the back.
         const UvRect edge = Px(0, 124, 256, 128);
-        Mesh board = Box({-kExitPostSpacing + 0.4f, kExitSignHeight, -0.35f}, {kExitPostSpacing - 0.4f, kExitSignHeight + 3.4f, 0.35f},
+        Mesh board = Box({-kExitPostSpacing + 0.4f, kExitSignHeight, -0.35f},
+                         {kExitPostSpacing - 0.4f, kExitSignHeight + 3.4f, 0.35f},
                          std::array<UvRect, 6>{edge, edge, edge, edge, sign, sign});
         add(models::kExitSign, "exitsign", board, textures::kExitGate);
     }

@@ -53,9 +53,9 @@ inline constexpr const char* kRocks = "Textures/rock.jpg";
 inline constexpr const char* kProps = "Textures/props.jpg";
 inline constexpr const char* kCrate = "Textures/crate.jpg";
 inline constexpr const char* kBanana = "Textures/banana.jpg";
-inline constexpr const char* kGoal = "Textures/goal.jpg";   // the name marks the exit group
-inline constexpr const char* kWall = "Textures/wall.jpg";   // the name marks the wall group
-inline constexpr const char* kCar = "Textures/car.jpg";     // the name marks the car group
+inline constexpr const char* kGoal = "Textures/goal.jpg";  // the name marks the exit group
+inline constexpr const char* kWall = "Textures/wall.jpg";  // the name marks the wall group
+inline constexpr const char* kCar = "Textures/car.jpg";    // the name marks the car group
 inline constexpr const char* kExitGate = "Textures/exitgate.jpg";
 }  // namespace textures
 
@@ -63,8 +63,8 @@ inline constexpr const char* kExitGate = "Textures/exitgate.jpg";
 inline constexpr float kCarGroundClearance = 14.0f;  // car origin above the ground
 inline constexpr float kGoalHalfWidth = 5.0f;        // goal trigger box, half extent in x and z
 inline constexpr float kGoalHeight = 12.0f;
-inline constexpr float kExitPostSpacing = 7.5f;      // posts stand this far either side of the goal
-inline constexpr float kExitSignHeight = 14.0f;      // bottom of the sign above the ground
+inline constexpr float kExitPostSpacing = 7.5f;  // posts stand this far either side of the goal
+inline constexpr float kExitSignHeight = 14.0f;  // bottom of the sign above the ground
 
 std::vector<ObjectAsset> BuildObjectModels();
 // How far a model reaches from its origin across the ground (x and z), at scale 1.

@@ -101,9 +101,16 @@ void PineTree(Image& img, float x, float groundY, float height, Rgba needles, Rg
         float half = height * (0.36f - 0.07f * layer);
         std::vector<float> tri = {x, top - height * 0.12f, x + half, bottom, x - half, bottom};
         img.FillPolygon(tri, needles);
-        std::vector<float> cap = {x, top - height * 0.12f, x + half * 0.55f, top + height * 0.05f,
-                                  x + half * 0.15f, top + height * 0.01f, x - half * 0.2f, top + height * 0.06f,
-                                  x - half * 0.55f, top + height * 0.04f};
+        std::vector<float> cap = {x,
+                                  top - height * 0.12f,
+                                  x + half * 0.55f,
+                                  top + height * 0.05f,
+                                  x + half * 0.15f,
+                                  top + height * 0.01f,
+                                  x - half * 0.2f,
+                                  top + height * 0.06f,
+                                  x - half * 0.55f,
+                                  top + height * 0.04f};
         img.FillPolygon(cap, snow);
         img.FillEllipse(x, bottom - 1, half * 0.9f, height * 0.02f, snow);
     }

@@ -9,8 +9,8 @@ namespace content {
 
 // Fills the rectangle with a blend of two colours driven by fractal noise.
 // period > 0 makes the noise tile over the whole picture width.
-void NoiseFill(Image& img, int x0, int y0, int x1, int y1, Rgba a, Rgba b, float scale, int octaves,
-               uint32_t seed, int period = 0);
+void NoiseFill(Image& img, int x0, int y0, int x1, int y1, Rgba a, Rgba b, float scale, int octaves, uint32_t seed,
+               int period = 0);
 // Scatters small dots of the colour over the rectangle.
 void Speckle(Image& img, int x0, int y0, int x1, int y1, Rgba c, int count, float radiusMin, float radiusMax,
              uint32_t seed);

@@ -94,9 +94,8 @@ std::vector<float> Bell(float freq, float seconds) {
     for (int i = 0; i < n; ++i) {
         float t = i / R;
         float e = std::exp(-t * 6.0f) * std::min(1.0f, t * 400);
-        out[static_cast<size_t>(i)] =
-            e * (std::sin(2 * kPi * freq * t) + 0.4f * std::sin(2 * kPi * freq * 2.01f * t) +
-                 0.2f * std::sin(2 * kPi * freq * 3.98f * t) * std::exp(-t * 10));
+        out[static_cast<size_t>(i)] = e * (std::sin(2 * kPi * freq * t) + 0.4f * std::sin(2 * kPi * freq * 2.01f * t) +
+                                           0.2f * std::sin(2 * kPi * freq * 3.98f * t) * std::exp(-t * 10));
     }
     return out;
 }
@@ -220,12 +219,13 @@ std::vector<float> Effect(int index) {
         }
         case 19: {  // level complete: a short fanfare
             s = Silence(2.4f, R);
-            const float chords[4][3] = {{261.6f, 329.6f, 392.0f}, {349.2f, 440.0f, 523.3f}, {392.0f, 493.9f, 587.3f},
-                                        {523.3f, 659.3f, 784.0f}};
+            const float chords[4][3] = {
+                {261.6f, 329.6f, 392.0f}, {349.2f, 440.0f, 523.3f}, {392.0f, 493.9f, 587.3f}, {523.3f, 659.3f, 784.0f}};
             const float starts[4] = {0.0f, 0.3f, 0.6f, 0.9f}, lengths[4] = {0.28f, 0.28f, 0.28f, 1.4f};
             for (int c = 0; c < 4; ++c)
                 for (int k = 0; k < 3; ++k)
-                    Mix(s, Brass(chords[c][k], lengths[c], c == 3 ? 0.006f : 0.0f), static_cast<size_t>(starts[c] * R), 0.3f);
+                    Mix(s, Brass(chords[c][k], lengths[c], c == 3 ? 0.006f : 0.0f), static_cast<size_t>(starts[c] * R),
+                        0.3f);
             s = Reverb(s, R, 0.3f);
             break;
         }
@@ -233,7 +233,8 @@ std::vector<float> Effect(int index) {
             s = Silence(2.6f, R);
             const float notes[4] = {392.0f, 370.0f, 349.2f, 329.6f};
             for (int k = 0; k < 4; ++k)
-                Mix(s, Brass(notes[k], k == 3 ? 1.3f : 0.42f, k == 3 ? 0.03f : 0.0f), static_cast<size_t>(k * 0.45f * R), 0.5f);
+                Mix(s, Brass(notes[k], k == 3 ? 1.3f : 0.42f, k == 3 ? 0.03f : 0.0f),
+                    static_cast<size_t>(k * 0.45f * R), 0.5f);
             break;
         }
         default:
@@ -245,7 +246,9 @@ std::vector<float> Effect(int index) {
 
 }  // namespace
 
-std::vector<float> SynthesiseEffect(int index) { return Effect(index); }
+std::vector<float> SynthesiseEffect(int index) {
+    return Effect(index);
+}
 
 std::vector<SoundFile> BuildSoundEffects() {
     std::vector<SoundFile> out;

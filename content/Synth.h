@@ -13,14 +13,22 @@ namespace synth {
 
 enum class Wave { Sine, Square, Saw, Triangle };
 
-inline float Saw(float phase) { return 2.0f * phase - 1.0f; }
-inline float Pulse(float phase, float width) { return phase < width ? 1.0f : -1.0f; }
+inline float Saw(float phase) {
+    return 2.0f * phase - 1.0f;
+}
+inline float Pulse(float phase, float width) {
+    return phase < width ? 1.0f : -1.0f;
+}
 inline float Osc(Wave w, float phase) {
     switch (w) {
-        case Wave::Sine: return std::sin(2 * kPi * phase);
-        case Wave::Square: return phase < 0.5f ? 0.8f : -0.8f;
-        case Wave::Saw: return Saw(phase);
-        case Wave::Triangle: return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
+        case Wave::Sine:
+            return std::sin(2 * kPi * phase);
+        case Wave::Square:
+            return phase < 0.5f ? 0.8f : -0.8f;
+        case Wave::Saw:
+            return Saw(phase);
+        case Wave::Triangle:
+            return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
     }
     return 0;
 }
@@ -107,12 +115,16 @@ struct Formants {
 inline std::vector<float> Silence(float seconds, float rate) {
     return std::vector<float>(static_cast<size_t>(seconds * rate), 0.0f);
 }
-inline void Append(std::vector<float>& a, const std::vector<float>& b) { a.insert(a.end(), b.begin(), b.end()); }
+inline void Append(std::vector<float>& a, const std::vector<float>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+}
 inline void Mix(std::vector<float>& dst, const std::vector<float>& src, size_t at, float gain) {
     if (dst.size() < at + src.size()) dst.resize(at + src.size(), 0.0f);
     for (size_t i = 0; i < src.size(); ++i) dst[at + i] += src[i] * gain;
 }
-inline void Add(std::vector<float>& a, const std::vector<float>& b) { Mix(a, b, 0, 1.0f); }
+inline void Add(std::vector<float>& a, const std::vector<float>& b) {
+    Mix(a, b, 0, 1.0f);
+}
 inline std::vector<float> Scale(std::vector<float> v, float g) {
     for (float& s : v) s *= g;
     return v;

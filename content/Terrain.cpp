@@ -169,35 +169,36 @@ Model3dsFile Terrain::BuildModel() const {
             const float step = 1.0f / split;
             for (int b = 0; b < split; ++b)
                 for (int a = 0; a < split; ++a) {
-            V3 v00 = cellPoint(i, j, a * step, b * step), v10 = cellPoint(i, j, (a + 1) * step, b * step);
-            V3 v01 = cellPoint(i, j, a * step, (b + 1) * step), v11 = cellPoint(i, j, (a + 1) * step, (b + 1) * step);
-            Face f1, f2;
-            if ((i + j) % 2 == 0) {
-                f1 = {{v00, v11, v10}};
-                f2 = {{v00, v01, v11}};
-            } else {
-                f1 = {{v00, v01, v10}};
-                f2 = {{v10, v01, v11}};
-            }
-            for (Face f : {f1, f2}) {
-                // Faces look up.
-                if (Cross(f.p[1] - f.p[0], f.p[2] - f.p[0]).y < 0) std::swap(f.p[1], f.p[2]);
-                // The game lights a face by the cross product of its two unit
-                // edges at the file's middle corner, without normalising it
-                // again: with the right angle there, every face gets a normal
-                // of the same length and neighbours shade alike. The writer
-                // puts corner 2 in the middle; turning the corners keeps the
-                // face's side.
-                for (int turn = 0; turn < 3; ++turn) {
-                    V3 e1 = f.p[0] - f.p[2], e2 = f.p[1] - f.p[2];
-                    if (std::fabs(e1.x * e2.x + e1.z * e2.z) < 1e-3f) break;
-                    V3 first = f.p[0];
-                    f.p[0] = f.p[1];
-                    f.p[1] = f.p[2];
-                    f.p[2] = first;
-                }
-                byMaterial[static_cast<int>(FaceMaterial(f.p[0], f.p[1], f.p[2]))].push_back(f);
-            }
+                    V3 v00 = cellPoint(i, j, a * step, b * step), v10 = cellPoint(i, j, (a + 1) * step, b * step);
+                    V3 v01 = cellPoint(i, j, a * step, (b + 1) * step),
+                       v11 = cellPoint(i, j, (a + 1) * step, (b + 1) * step);
+                    Face f1, f2;
+                    if ((i + j) % 2 == 0) {
+                        f1 = {{v00, v11, v10}};
+                        f2 = {{v00, v01, v11}};
+                    } else {
+                        f1 = {{v00, v01, v10}};
+                        f2 = {{v10, v01, v11}};
+                    }
+                    for (Face f : {f1, f2}) {
+                        // Faces look up.
+                        if (Cross(f.p[1] - f.p[0], f.p[2] - f.p[0]).y < 0) std::swap(f.p[1], f.p[2]);
+                        // The game lights a face by the cross product of its two unit
+                        // edges at the file's middle corner, without normalising it
+                        // again: with the right angle there, every face gets a normal
+                        // of the same length and neighbours shade alike. The writer
+                        // puts corner 2 in the middle; turning the corners keeps the
+                        // face's side.
+                        for (int turn = 0; turn < 3; ++turn) {
+                            V3 e1 = f.p[0] - f.p[2], e2 = f.p[1] - f.p[2];
+                            if (std::fabs(e1.x * e2.x + e1.z * e2.z) < 1e-3f) break;
+                            V3 first = f.p[0];
+                            f.p[0] = f.p[1];
+                            f.p[1] = f.p[2];
+                            f.p[2] = first;
+                        }
+                        byMaterial[static_cast<int>(FaceMaterial(f.p[0], f.p[1], f.p[2]))].push_back(f);
+                    }
                 }
         }
 

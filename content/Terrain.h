@@ -30,9 +30,9 @@ struct Lake {
 
 struct TerrainSpec {
     uint32_t seed = 1;
-    float half = 150;      // the walls stand at x, z = +-half
-    float margin = 60;     // ground beyond the walls
-    float cell = 8;        // grid spacing
+    float half = 150;   // the walls stand at x, z = +-half
+    float margin = 60;  // ground beyond the walls
+    float cell = 8;     // grid spacing
     float hillAmplitude = 8;
     float hillScale = 110;  // size of the hills
     float rimHeight = 6;    // rise over the last 25 units inside the walls

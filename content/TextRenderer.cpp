@@ -110,7 +110,8 @@ Image TextRenderer::Render(const std::string& text, const TextStyle& style) {
         out.Draw(shadowImg, o + sh, o + sh);
     }
     if (o > 0) {
-        SDL_Surface* ring = TTF_RenderUTF8_Blended(Font(style.size, style.bold, o), text.c_str(), colour(style.outlineColour));
+        SDL_Surface* ring =
+            TTF_RenderUTF8_Blended(Font(style.size, style.bold, o), text.c_str(), colour(style.outlineColour));
         if (ring) {
             out.Draw(toImage(ring), 0, 0);
             SDL_FreeSurface(ring);

@@ -19,9 +19,9 @@ struct TextStyle {
     int size = 24;
     bool bold = true;
     Rgba colour = MakeRgb(255, 255, 255);
-    int outline = 0;                    // outline width in pixels, 0 for none
+    int outline = 0;  // outline width in pixels, 0 for none
     Rgba outlineColour = MakeRgb(0, 0, 0);
-    int shadow = 0;                     // drop-shadow offset in pixels, 0 for none
+    int shadow = 0;  // drop-shadow offset in pixels, 0 for none
     Rgba shadowColour = MakeRgb(0, 0, 0, 160);
 };
 
@@ -40,8 +40,8 @@ public:
     int Draw(Image& target, float x, float y, const std::string& text, const TextStyle& style,
              Align align = Align::Left);
     // Draws lines (split at '\n') from the top y, each line height apart.
-    void DrawLines(Image& target, float x, float y, const std::string& text, const TextStyle& style,
-                   Align align, float lineHeight);
+    void DrawLines(Image& target, float x, float y, const std::string& text, const TextStyle& style, Align align,
+                   float lineHeight);
     // The size a line takes.
     std::pair<int, int> Measure(const std::string& text, const TextStyle& style);
 

@@ -13,11 +13,11 @@
 namespace content {
 
 struct Md2Model {
-    std::string skin;                         // skin file name (the texture meant for it)
-    std::vector<V2> uv;                       // one per vertex, picture coordinates 0..1
+    std::string skin;                           // skin file name (the texture meant for it)
+    std::vector<V2> uv;                         // one per vertex, picture coordinates 0..1
     std::vector<std::array<uint32_t, 3>> tris;  // outward in the scene's axes
     std::vector<std::string> frameNames;
-    std::vector<std::vector<V3>> frames;      // vertex positions of each frame, scene axes
+    std::vector<std::vector<V3>> frames;  // vertex positions of each frame, scene axes
 };
 
 // Throws std::invalid_argument for what the format cannot hold.

@@ -7,7 +7,9 @@
 
 namespace {
 // The divisors the game's random draws form from these values.
-bool Steps(float lo, float hi, float scale) { return std::trunc(static_cast<double>((hi - lo) * scale)) >= 1.0; }
+bool Steps(float lo, float hi, float scale) {
+    return std::trunc(static_cast<double>((hi - lo) * scale)) >= 1.0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -72,8 +72,7 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
         if (groups.runs[m].empty()) continue;
         const Material3DS& material = model.materials[m];
         for (const MaterialRun& run : groups.runs[m])
-            scene->AddLevelMeshTriangles(mesh, material.name, static_cast<int>(run.faces.size()),
-                                         run.triangles.data());
+            scene->AddLevelMeshTriangles(mesh, material.name, static_cast<int>(run.faces.size()), run.triangles.data());
         mesh->SetGroupDiffuse(material.name, material.diffuse.r * kColourScale, material.diffuse.g * kColourScale,
                               material.diffuse.b * kColourScale);
         mesh->SetGroupAmbient(material.name, material.ambient.r * kColourScale, material.ambient.g * kColourScale,

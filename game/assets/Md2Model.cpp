@@ -20,8 +20,12 @@ uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+int32_t I32(const uint8_t* p) {
+    return static_cast<int32_t>(U32(p));
+}
+int16_t I16(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
 float F32(const uint8_t* p) {
     uint32_t bits = U32(p);
     float f;
@@ -43,8 +47,8 @@ constexpr float kTexCoordScale = 0.00390625f;  // 1/256 whatever the skin size
 // (x*sx + tx, z*sz + tz, -(y*sy + ty)). The file's third axis is the vertical
 // y, its second, negated, the scene's z. Four vertices at a time with SSE2
 // where there is one (the results are the same as one by one).
-void ConvertFrameVertices(const uint8_t* v, int32_t count, float sx, float sy, float sz, float tx, float ty,
-                          float tz, Vec3* out) {
+void ConvertFrameVertices(const uint8_t* v, int32_t count, float sx, float sy, float sz, float tx, float ty, float tz,
+                          Vec3* out) {
     int32_t i = 0;
 #if defined(__SSE2__)
     const __m128 scale = _mm_setr_ps(sx, sy, sz, 0.0f);
@@ -70,8 +74,7 @@ void ConvertFrameVertices(const uint8_t* v, int32_t count, float sx, float sy, f
         _mm_storeu_ps(o + 8, _mm_shuffle_ps(cd, d, _MM_SHUFFLE(2, 1, 2, 0)));  // c2 d0 d1 d2
     }
 #endif
-    for (; i < count; ++i, v += kMD2FrameVertexBytes)
-        out[i] = Vec3{v[0] * sx + tx, v[2] * sz + tz, -(v[1] * sy + ty)};
+    for (; i < count; ++i, v += kMD2FrameVertexBytes) out[i] = Vec3{v[0] * sx + tx, v[2] * sz + tz, -(v[1] * sy + ty)};
 }
 
 }  // namespace
@@ -136,8 +139,7 @@ bool ModelMD2::LoadFromMemory(const uint8_t* data, size_t size) {
     if (h.texCoordCount < 0 || h.triangleCount < 0 || h.frameSize < 0) return Fail("negative count");
     uint64_t vertexBytes = kMD2FrameHeaderBytes + static_cast<uint64_t>(h.vertexCount) * kMD2FrameVertexBytes;
     if (static_cast<uint64_t>(h.frameSize) < vertexBytes) return Fail("frame size too small for its vertices");
-    if (!TableFits(h.texCoordOffset, h.texCoordCount, 4, size))
-        return Fail("texture coordinates lie outside the file");
+    if (!TableFits(h.texCoordOffset, h.texCoordCount, 4, size)) return Fail("texture coordinates lie outside the file");
     if (!TableFits(h.triangleOffset, h.triangleCount, 12, size)) return Fail("triangles lie outside the file");
     if (!TableFits(h.frameOffset, h.frameCount, static_cast<uint64_t>(h.frameSize), size))
         return Fail("frames lie outside the file");
@@ -207,8 +209,8 @@ void MakeFrameVertices(const MD2Frame& frame, std::vector<SceneVertex>& out) {
 
 }  // namespace
 
-bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s,
-                             Vec3& centre, std::string* why) {
+bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s, Vec3& centre,
+                             std::string* why) {
     mesh = nullptr;
     body = nullptr;
     auto fail = [why](const char* what) {

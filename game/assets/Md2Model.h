@@ -149,5 +149,5 @@ bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* 
                         std::string* why = nullptr);
 
 // The same from a loaded model (the build above after its file is read).
-bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s,
-                             Vec3& centre, std::string* why = nullptr);
+bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s, Vec3& centre,
+                             std::string* why = nullptr);

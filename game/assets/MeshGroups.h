@@ -12,9 +12,9 @@ class Model3DS;
 // The triangles of one material that come from one object, as index
 // triples (base + c, base + b, base + a): the corner order reversed.
 struct MaterialRun {
-    size_t object = 0;             // index into Model3DS::meshes
-    std::vector<int> triangles;    // 3 indices per face, in face order
-    std::vector<size_t> faces;     // the faces' indices in their object, same order
+    size_t object = 0;           // index into Model3DS::meshes
+    std::vector<int> triangles;  // 3 indices per face, in face order
+    std::vector<size_t> faces;   // the faces' indices in their object, same order
 };
 
 struct ModelGroups {

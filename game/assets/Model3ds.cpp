@@ -41,7 +41,9 @@ constexpr size_t kHeaderBytes = 6;
 // file of empty blocks from taking a hundred times its size in memory.
 constexpr size_t kMaxBlocks = 65536;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -113,8 +115,8 @@ void Model3DS::Clear() {
 
 bool Model3DS::Fail(const Chunk3DS& chunk, const char* what) {
     char text[160];
-    std::snprintf(text, sizeof text, "chunk 0x%04X at offset %zu: %s", static_cast<unsigned>(chunk.id),
-                  chunk.start, what);
+    std::snprintf(text, sizeof text, "chunk 0x%04X at offset %zu: %s", static_cast<unsigned>(chunk.id), chunk.start,
+                  what);
     error_ = text;
     return false;
 }

@@ -47,8 +47,8 @@ bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, fl
                                 material.diffuse.b * kColourScale);
         entity->SetGroupAmbient(material.name, material.ambient.r * kColourScale, material.ambient.g * kColourScale,
                                 material.ambient.b * kColourScale);
-        entity->SetGroupSpecular(material.name, material.specular.r * kColourScale,
-                                 material.specular.g * kColourScale, material.specular.b * kColourScale, 100.0f);
+        entity->SetGroupSpecular(material.name, material.specular.r * kColourScale, material.specular.g * kColourScale,
+                                 material.specular.b * kColourScale, 100.0f);
     }
 
     if (!scene->FinishMeshAsConvexHull(entity)) {

@@ -22,5 +22,4 @@ class Model3DS;
 bool BuildEntityFrom3DS(Scene* scene, Entity*& slot, const char* path, float scale, std::string* why = nullptr);
 
 // The same from a loaded model.
-bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale,
-                          std::string* why = nullptr);
+bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale, std::string* why = nullptr);

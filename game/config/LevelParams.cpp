@@ -17,8 +17,12 @@ LevelParamValues LevelParams;
 namespace {
 
 // The file's numbers: decimal text only, clamped to the range of the field.
-float ToFloat(const char* text) { return DecimalFloat(text); }
-int32_t ToInt(const char* text) { return DecimalInt(text); }
+float ToFloat(const char* text) {
+    return DecimalFloat(text);
+}
+int32_t ToInt(const char* text) {
+    return DecimalInt(text);
+}
 
 // A float truncated toward zero into the 32-bit range.
 int32_t TruncToInt(float value) {
@@ -40,8 +44,7 @@ uint32_t ColourComponent(const char* text) {
 bool SpanGivesSteps(float low, float high, float scale) {
     float spanF = high - low;
     double spanD = static_cast<double>(high) - static_cast<double>(low);
-    return spanF * scale >= 1.0f && static_cast<double>(spanF) * scale >= 1.0 &&
-           spanD * scale >= 1.0;
+    return spanF * scale >= 1.0f && static_cast<double>(spanF) * scale >= 1.0 && spanD * scale >= 1.0;
 }
 
 // Raises high to the smallest value not below low + step that gives at least
@@ -83,8 +86,7 @@ bool ProjectionBuildable(float fov, float nearZ, float farZ) {
     const float scale = 1.0f / std::tan(fov * 0.5f);
     const float depth = farZ / (farZ - nearZ);
     const float offset = -nearZ * farZ / (farZ - nearZ);
-    return std::isfinite(scale) && scale > 0.0f && std::isfinite(depth) && std::isfinite(offset) &&
-           offset != 0.0f;
+    return std::isfinite(scale) && scale > 0.0f && std::isfinite(depth) && std::isfinite(offset) && offset != 0.0f;
 }
 
 // An FOV, Near or Far that gives no projection gets its built-in value, as a
@@ -144,8 +146,8 @@ public:
     void FloatToInt(const char* section, const char* key, const char* fallback, int32_t& field) {
         field = TruncToInt(ToFloat(ini_.GetValue(section, key, fallback)));
     }
-    void Colour(const char* section, const char* r, const char* g, const char* b,
-                const char* fallback, uint32_t& field) {
+    void Colour(const char* section, const char* r, const char* g, const char* b, const char* fallback,
+                uint32_t& field) {
         field = 0xFF000000u | ColourComponent(ini_.GetValue(section, r, fallback)) << 16 |
                 ColourComponent(ini_.GetValue(section, g, fallback)) << 8 |
                 ColourComponent(ini_.GetValue(section, b, fallback));

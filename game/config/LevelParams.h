@@ -58,7 +58,7 @@ struct BotParams {
     float Health = 100.0f;
     float MaxVelo = 50.0f;
     float ViewDist = 30.0f;
-    float FOV = 0.7853982f;   // radians (45 degrees)
+    float FOV = 0.7853982f;  // radians (45 degrees)
     float HitPower = 10.0f;
     float GunPower = 15.0f;
     float MinTurn = 3.0f;
@@ -69,7 +69,7 @@ struct GrimVorlakParams {
     float Health = 50.0f;
     float MaxVelo = 10.0f;
     float ViewDist = 50.0f;
-    float FOV = 0.7853982f;   // radians (45 degrees)
+    float FOV = 0.7853982f;  // radians (45 degrees)
     float HitPower = 10.0f;
     float MinSwitchSec = 5.0f;
     float MaxSwitchSec = 15.0f;
@@ -100,22 +100,22 @@ struct WorldParams {
     float BulletVelo = 400.0f;
     float BulletLife = 1.0f;
     int32_t DeadBodyDamage = 0;
-    float TimeLimit = 900.0f;     // seconds
-    float TimeBarely = 0.0f;      // seconds
-    float TimeSilver = 0.0f;      // seconds
-    float TimeGold = 0.0f;        // seconds
-    float TimePlatinum = 0.0f;    // seconds
-    uint32_t BackColor = 0;       // 0xAARRGGBB
+    float TimeLimit = 900.0f;   // seconds
+    float TimeBarely = 0.0f;    // seconds
+    float TimeSilver = 0.0f;    // seconds
+    float TimeGold = 0.0f;      // seconds
+    float TimePlatinum = 0.0f;  // seconds
+    uint32_t BackColor = 0;     // 0xAARRGGBB
     float AmbientR = 0.5f;
     float AmbientG = 0.5f;
     float AmbientB = 0.5f;
 };
 
 struct CameraParams {
-    float FOV = 1.5707964f;       // radians (90 degrees)
+    float FOV = 1.5707964f;  // radians (90 degrees)
     float Near = 2.0f;
     float Far = 200.0f;
-    int32_t Fog = 1;              // fog on when not 0
+    int32_t Fog = 1;  // fog on when not 0
     float FogNear = 50.0f;
     float FogFar = 100.0f;
     float FogDensity = 0.1f;
@@ -126,7 +126,7 @@ struct SnowParams {
     float sizeMin = 1.0f;
     float sizeMax = 2.0f;
     float speedMax = 70.0f;
-    float lifeMax = 10.0f;        // a whole number (read as an integer)
+    float lifeMax = 10.0f;  // a whole number (read as an integer)
     float heightAbove = 50.0f;
     float addInterval = 0.001f;
     int32_t numAdd = 10;

@@ -5,16 +5,16 @@
 #include <cstdint>
 
 struct UserSettingsRecord {
-  uint32_t Width = 1024;                  // window width in pixels (never 0)
-  uint32_t Height = 768;                  // window height in pixels (never 0)
-  float sx = 1.0f;                        // layout x scale: Width / 1024
-  float sy = 1.0f;                        // layout y scale: Height / 768
-  int32_t Multisample = 0;                // handed to Renderer::Initialize
-  bool HardwareVertexProcessing = false;  // VertexProcessing is exactly "HW"
-  bool Windowed = true;
-  float MouseSensitivity = 0.5f;
-  float MusicVolume = 0.5f;
-  float SoundVolume = 1.0f;  // stored; nothing reads it
+    uint32_t Width = 1024;                  // window width in pixels (never 0)
+    uint32_t Height = 768;                  // window height in pixels (never 0)
+    float sx = 1.0f;                        // layout x scale: Width / 1024
+    float sy = 1.0f;                        // layout y scale: Height / 768
+    int32_t Multisample = 0;                // handed to Renderer::Initialize
+    bool HardwareVertexProcessing = false;  // VertexProcessing is exactly "HW"
+    bool Windowed = true;
+    float MouseSensitivity = 0.5f;
+    float MusicVolume = 0.5f;
+    float SoundVolume = 1.0f;  // stored; nothing reads it
 };
 
 // The process-wide settings; the defaults above until ReadSettings runs.

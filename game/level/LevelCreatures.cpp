@@ -10,7 +10,9 @@
 #include "game/play/GrimVorlakAI.h"
 #include "game/play/SpiderAI.h"
 
-bool IsBehaviourKind(uint32_t kind) { return kind >= CreatureKind::GrimVorlak && kind <= CreatureKind::Spider; }
+bool IsBehaviourKind(uint32_t kind) {
+    return kind >= CreatureKind::GrimVorlak && kind <= CreatureKind::Spider;
+}
 
 WorldObject* AttachBehaviour(WorldObject& creature, uint32_t kind, float mass) {
     switch (kind) {
@@ -74,4 +76,3 @@ void SetBehaviourHeading(WorldObject& creature, uint32_t kind, float heading) {
             break;
     }
 }
-

@@ -63,8 +63,9 @@ public:
     // A count read and checked against its limit.
     bool Count(uint32_t& value, uint32_t limit, const char* what) {
         if (!U32(value, what)) return false;
-        if (value > limit) return Fail(std::string(what) + " " + std::to_string(value) + " above its limit of " +
-                                       std::to_string(limit));
+        if (value > limit)
+            return Fail(std::string(what) + " " + std::to_string(value) + " above its limit of " +
+                        std::to_string(limit));
         return true;
     }
 
@@ -299,8 +300,8 @@ bool ReadLevel(const std::vector<uint8_t>& bytes, LevelWorld& world, Scene* scen
     CopyName(world.defaultTextureFile, text);
     if (world.geometryFile[0] == '\0') return in.Fail("empty geometry file name");
     std::string why;
-    if (!BuildLevelMeshFrom3DS(scene, world.levelMesh, world.geometryFile, world.defaultTextureFile,
-                               kTexturePrefix, kLevelScale, &why))
+    if (!BuildLevelMeshFrom3DS(scene, world.levelMesh, world.geometryFile, world.defaultTextureFile, kTexturePrefix,
+                               kLevelScale, &why))
         return in.Fail(why);
 
     BananaTotal = 0;
@@ -339,4 +340,6 @@ bool LoadLevelFile(const char* path, Scene* scene) {
     return ok;
 }
 
-const char* LevelFileError() { return lastError.c_str(); }
+const char* LevelFileError() {
+    return lastError.c_str();
+}

@@ -136,13 +136,21 @@ void ClearMotionAndPlayTime(const StepContext&) {
     PlayTime = 0.0f;
 }
 
-void Unpause(const StepContext&) { Paused = false; }
+void Unpause(const StepContext&) {
+    Paused = false;
+}
 
-void LeaveFirstPersonView(const StepContext&) { FirstPersonView = false; }
+void LeaveFirstPersonView(const StepContext&) {
+    FirstPersonView = false;
+}
 
-void EndGrimVorlakChase(const StepContext&) { GrimVorlakChasing = false; }
+void EndGrimVorlakChase(const StepContext&) {
+    GrimVorlakChasing = false;
+}
 
-void ClearEndTimer(const StepContext&) { EndTimer = 0.0f; }
+void ClearEndTimer(const StepContext&) {
+    EndTimer = 0.0f;
+}
 
 template <int Kind>
 void ClearKillCount(const StepContext&) {
@@ -180,9 +188,13 @@ void EnableLighting(const StepContext&) {
     if (GameRenderer) GameRenderer->SetLighting(true);
 }
 
-void ResetSoundListener(const StepContext&) { ResetListener(); }
+void ResetSoundListener(const StepContext&) {
+    ResetListener();
+}
 
-void FreeOldObjects(const StepContext&) { FreeLevelObjects(); }
+void FreeOldObjects(const StepContext&) {
+    FreeLevelObjects();
+}
 
 void ReadLevelFile(const StepContext& c) {
     if (!LoadLevelFile(c.levelFile, c.scene)) FailLevelLoad(c.levelFile, LevelFileError());
@@ -250,22 +262,28 @@ void PlaceCameraBehindHero(const StepContext& c) {
     if (!camera) return;
     if (Entity* body = HeroBody()) {
         const Vec3 b = body->Position;
-        camera->position = Vec3{b.x - camera->forward.x * camera->distance,
-                                b.y + 3.0f - camera->forward.y * camera->distance,
-                                b.z - camera->forward.z * camera->distance};
+        camera->position =
+            Vec3{b.x - camera->forward.x * camera->distance, b.y + 3.0f - camera->forward.y * camera->distance,
+                 b.z - camera->forward.z * camera->distance};
     }
 }
 
-void MakeSnow(const StepContext&) { CreateSnow(); }
+void MakeSnow(const StepContext&) {
+    CreateSnow();
+}
 
-void WatchLevelContacts(const StepContext&) { RegisterLevelContactWatches(); }
+void WatchLevelContacts(const StepContext&) {
+    RegisterLevelContactWatches();
+}
 
 template <int Index>
 void ResetWatchedContact(const StepContext& c) {
     if (c.scene) c.scene->ResetContact(kResetOrder[Index]);
 }
 
-void NameSounds(const StepContext&) { FillSoundNames(); }
+void NameSounds(const StepContext&) {
+    FillSoundNames();
+}
 
 void StartLevelMusic(const StepContext& c) {
     // A music file that cannot be played leaves the level without music.
@@ -276,7 +294,9 @@ void SettlePhysics(const StepContext& c) {
     if (c.scene) c.scene->Step(0.1f);
 }
 
-void PutHeroOnStart(const StepContext&) { PlaceHeroAtStart(true); }
+void PutHeroOnStart(const StepContext&) {
+    PlaceHeroAtStart(true);
+}
 
 // The loading screen's texts; a text names the step about to run.
 constexpr const char kTextSound[] = "Setting Up Sound...";

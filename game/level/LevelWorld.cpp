@@ -130,7 +130,9 @@ bool ObjectGroup::SetTexture(const char* file) {
     return true;
 }
 
-int32_t ObjectGroup::AddObject() { return AddTo(objects); }
+int32_t ObjectGroup::AddObject() {
+    return AddTo(objects);
+}
 
 CreatureGroup::CreatureGroup(uint32_t i, PrimitiveDrawer* d) : drawer(d), index(i) {}
 
@@ -145,7 +147,9 @@ bool CreatureGroup::SetTexture(const char* file) {
     return true;
 }
 
-int32_t CreatureGroup::AddObject() { return AddTo(objects); }
+int32_t CreatureGroup::AddObject() {
+    return AddTo(objects);
+}
 
 // ---------------------------------------------------------------------------
 // LevelWorld
@@ -195,13 +199,27 @@ int32_t AddPoint(PointList& list) {
     return -1;
 }
 
-Vec3* GetPoint(PointList& list, uint32_t i) { return i < kMaxListPoints ? list.points[i] : nullptr; }
+Vec3* GetPoint(PointList& list, uint32_t i) {
+    return i < kMaxListPoints ? list.points[i] : nullptr;
+}
 
 }  // namespace
 
-int32_t LevelWorld::AddObjectGroup() { return AddGroup(objectGroups, renderer); }
-int32_t LevelWorld::AddCreatureGroup() { return AddGroup(creatureGroups, renderer); }
-int32_t LevelWorld::AddPointA() { return AddPoint(pointsA); }
-int32_t LevelWorld::AddPointB() { return AddPoint(pointsB); }
-Vec3* LevelWorld::GetPointA(uint32_t i) { return GetPoint(pointsA, i); }
-Vec3* LevelWorld::GetPointB(uint32_t i) { return GetPoint(pointsB, i); }
+int32_t LevelWorld::AddObjectGroup() {
+    return AddGroup(objectGroups, renderer);
+}
+int32_t LevelWorld::AddCreatureGroup() {
+    return AddGroup(creatureGroups, renderer);
+}
+int32_t LevelWorld::AddPointA() {
+    return AddPoint(pointsA);
+}
+int32_t LevelWorld::AddPointB() {
+    return AddPoint(pointsB);
+}
+Vec3* LevelWorld::GetPointA(uint32_t i) {
+    return GetPoint(pointsA, i);
+}
+Vec3* LevelWorld::GetPointB(uint32_t i) {
+    return GetPoint(pointsB, i);
+}

@@ -37,7 +37,7 @@ enum : int32_t {
     Movable = 1,
     Banana = 2,
     BananaTaken = 3,
-    Goal = 4,   // the exit
+    Goal = 4,  // the exit
     Wall = 5,
     Car = 6,
 };
@@ -73,12 +73,12 @@ struct WorldObject {
     Scene* scene = nullptr;             // the scene that made the entities; null until a model is loaded
     float modelScale = 1.0f;            // uniform scale the model was built with
     Vec3 position{0.0f, 0.0f, 0.0f};
-    Vec3 rotation{0.0f, 0.0f, 0.0f};    // radians: x pitch, y yaw, z roll (as Entity::Rotate)
+    Vec3 rotation{0.0f, 0.0f, 0.0f};  // radians: x pitch, y yaw, z roll (as Entity::Rotate)
     Vec3 scale{1.0f, 1.0f, 1.0f};
     char modelPath[kNameSize] = {};
-    Entity* mesh = nullptr;   // the drawn entity; for a 3DS object also its body
-    Entity* body = nullptr;   // the separate physical body of an MD2 model; null for 3DS objects
-    void* ai = nullptr;       // the creature's behaviour record; null for other objects
+    Entity* mesh = nullptr;              // the drawn entity; for a 3DS object also its body
+    Entity* body = nullptr;              // the separate physical body of an MD2 model; null for 3DS objects
+    void* ai = nullptr;                  // the creature's behaviour record; null for other objects
     Vec3 modelCentre{0.0f, 0.0f, 0.0f};  // the MD2 model's centre as its builder reports it
 
     WorldObject() = default;
@@ -131,8 +131,8 @@ private:
 // One texture shared by up to 150 objects.
 struct ObjectGroup {
     WorldObject* objects[kMaxGroupObjects] = {};
-    uint32_t index = 0;                  // slot in LevelWorld::objectGroups
-    PrimitiveDrawer* drawer = nullptr;   // the renderer's drawer; not owned
+    uint32_t index = 0;                 // slot in LevelWorld::objectGroups
+    PrimitiveDrawer* drawer = nullptr;  // the renderer's drawer; not owned
     char textureFile[kNameSize] = {};
 
     ObjectGroup(uint32_t index, PrimitiveDrawer* drawer);

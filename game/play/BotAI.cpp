@@ -71,9 +71,13 @@ bool BotAI::Attach(WorldObject* obj, float massGiven) {
     return true;
 }
 
-void BotAI::SetBlueBotState(int32_t s) { SetBotState(*this, s, LevelParams.BlueBot.MaxVelo); }
+void BotAI::SetBlueBotState(int32_t s) {
+    SetBotState(*this, s, LevelParams.BlueBot.MaxVelo);
+}
 
-void BotAI::SetRedBotState(int32_t s) { SetBotState(*this, s, LevelParams.RedBot.MaxVelo); }
+void BotAI::SetRedBotState(int32_t s) {
+    SetBotState(*this, s, LevelParams.RedBot.MaxVelo);
+}
 
 void BotAI::SetStateOfKind(uint32_t kind, int32_t s) {
     if (kind == CreatureKind::BlueBot) {

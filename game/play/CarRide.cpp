@@ -55,9 +55,9 @@ void LeaveCar(CarRide* ride, Vec3 P) {
                 camera->yaw = hero->heading + kPi;
                 camera->UpdateAxes();
                 const Vec3 b = body->Position;
-                camera->position = Vec3{b.x - camera->distance * camera->forward.x,
-                                        b.y - camera->distance * camera->forward.y,
-                                        b.z - camera->distance * camera->forward.z};
+                camera->position =
+                    Vec3{b.x - camera->distance * camera->forward.x, b.y - camera->distance * camera->forward.y,
+                         b.z - camera->distance * camera->forward.z};
             }
         }
     }

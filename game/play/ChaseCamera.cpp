@@ -13,8 +13,8 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kFullTurn = 6.2831855f;
-constexpr float kPitchLimit = 0.7853982f;       // pi/4 up or down
-constexpr float kMouseTurnRate = 0.03141593f;   // radians per count at sensitivity 1
+constexpr float kPitchLimit = 0.7853982f;      // pi/4 up or down
+constexpr float kMouseTurnRate = 0.03141593f;  // radians per count at sensitivity 1
 constexpr float kMousePitchRate = 0.0062831854f;
 constexpr float kFirstPersonNear = 0.001f;
 
@@ -29,7 +29,9 @@ float ClampPitch(float p, float previous) {
 
 }  // namespace
 
-ChaseCamera::ChaseCamera(Renderer* r) : renderer(r) { UpdateAxes(); }
+ChaseCamera::ChaseCamera(Renderer* r) : renderer(r) {
+    UpdateAxes();
+}
 
 void ChaseCamera::UpdateAxes() {
     const float sy = std::sin(yaw);
@@ -108,8 +110,8 @@ void ChaseCamera::Follow(Vec3 bodyPosition, float firstPersonHeight) {
     if (FirstPersonView) {
         position = Vec3{bodyPosition.x, bodyPosition.y + firstPersonHeight, bodyPosition.z};
     } else {
-        position = Vec3{target.x - distance * forward.x, target.y - distance * forward.y,
-                        target.z - distance * forward.z};
+        position =
+            Vec3{target.x - distance * forward.x, target.y - distance * forward.y, target.z - distance * forward.z};
     }
 }
 

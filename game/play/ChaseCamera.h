@@ -10,10 +10,10 @@
 struct HeroController;
 
 struct ChaseCamera {
-    Renderer* renderer = nullptr;  // receives the projection and the camera; not owned
+    Renderer* renderer = nullptr;     // receives the projection and the camera; not owned
     Vec3 position{0.0f, 0.0f, 0.0f};  // the eye before shaking
-    float yaw = 0.0f;    // radians; wrapped into [0, 2pi] by turns and mouse look
-    float pitch = 0.0f;  // radians; positive looks up
+    float yaw = 0.0f;                 // radians; wrapped into [0, 2pi] by turns and mouse look
+    float pitch = 0.0f;               // radians; positive looks up
     Vec3 up{0.0f, 1.0f, 0.0f};
     Vec3 forward{0.0f, 0.0f, -1.0f};
     Vec3 right{-1.0f, 0.0f, 0.0f};
@@ -46,4 +46,3 @@ struct ChaseCamera {
     // Shake decay, then Renderer::SetCamera; its result.
     bool Apply();
 };
-

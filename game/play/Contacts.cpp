@@ -91,7 +91,9 @@ CreatureMatch FindCreature(int32_t index) {
 
 // The entity whose position stands for the creature: its body, or its mesh
 // when it has none.
-Entity* PlaceOf(WorldObject* object) { return object->body ? object->body : object->mesh; }
+Entity* PlaceOf(WorldObject* object) {
+    return object->body ? object->body : object->mesh;
+}
 
 // The Health and HitPower parameters of the kind's section.
 struct KindValues {

@@ -46,4 +46,3 @@ enum : int {
 //   creature Brakka.GunPower with a knock-back of Brakka.GunVelo, pain or
 //   death sounds and states, and a kill counted in KillCounts.
 void UpdateContacts();
-

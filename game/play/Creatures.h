@@ -53,12 +53,12 @@ constexpr float kCreaturePi = 3.1415927f;
 
 // The six fields every behaviour record begins with.
 struct CreatureRecord {
-    WorldObject* object = nullptr;         // the creature; a record without one is skipped
+    WorldObject* object = nullptr;  // the creature; a record without one is skipped
     int32_t state = CreatureState::Standing;
-    int32_t seesHero = 0;                  // the last sight test found the hero (spider: it is after the hero)
-    float heading = 0.0f;                  // faces (sin heading, 0, cos heading)
-    float mass = 2.0f;                     // the body's mass: 2.0, or 0.0 for a group with static bodies
-    float health = 0.0f;                   // hit points; lowered only by the contact rules
+    int32_t seesHero = 0;  // the last sight test found the hero (spider: it is after the hero)
+    float heading = 0.0f;  // faces (sin heading, 0, cos heading)
+    float mass = 2.0f;     // the body's mass: 2.0, or 0.0 for a group with static bodies
+    float health = 0.0f;   // hit points; lowered only by the contact rules
 };
 
 // The alive test: health above 0, or a kind whose Health parameter is below

@@ -9,7 +9,9 @@
 #include "game/play/VecHelpers.h"
 #include "platform/crt/crt_rand.h"
 
-bool CreatureAlive(float health, float kindHealth) { return health > 0.0f || kindHealth < 0.0f; }
+bool CreatureAlive(float health, float kindHealth) {
+    return health > 0.0f || kindHealth < 0.0f;
+}
 
 float RandomInterval(float min, float max) {
     const int r = crt::rand();

@@ -80,13 +80,13 @@ struct MotionContext {
     HeroMotionRecord& motion;
     float dt;
 
-    bool moved = false;     // a movement key or the jump button is down this tick
-    Vec3 position{};        // the body's position, read again where a step moved it
-    Vec3 velocity{};        // the tick's copy of the body's velocity
-    float heading = 0.0f;   // the hero's heading
-    float level = 0.0f;     // the standing level of the body's centre
-    bool dead = false;      // the hero is dead after the ground test
-    float targetX = 0.0f;   // target velocity from the movement keys
+    bool moved = false;    // a movement key or the jump button is down this tick
+    Vec3 position{};       // the body's position, read again where a step moved it
+    Vec3 velocity{};       // the tick's copy of the body's velocity
+    float heading = 0.0f;  // the hero's heading
+    float level = 0.0f;    // the standing level of the body's centre
+    bool dead = false;     // the hero is dead after the ground test
+    float targetX = 0.0f;  // target velocity from the movement keys
     float targetZ = 0.0f;
 };
 
@@ -194,7 +194,9 @@ void LandOnGround(MotionContext& c) {
 }
 
 // Step 5: no extra force unless this tick asks for one.
-void ClearForce(MotionContext& c) { c.body.SetForce(0.0f, 0.0f, 0.0f); }
+void ClearForce(MotionContext& c) {
+    c.body.SetForce(0.0f, 0.0f, 0.0f);
+}
 
 // Step 6: target velocity from the movement keys.
 void SteerByMoveKeys(MotionContext& c) {
@@ -325,7 +327,9 @@ void TurnByArrowKeys(MotionContext& c) {
 }
 
 // Step 14: mouse look.
-void LookByMouse(MotionContext& c) { c.camera.MouseLookOnFoot(c.hero, c.input); }
+void LookByMouse(MotionContext& c) {
+    c.camera.MouseLookOnFoot(c.hero, c.input);
+}
 
 // Step 15: end of a jump, landed or its animation over.
 void EndJump(MotionContext& c) {
@@ -378,8 +382,8 @@ int32_t UpdateHeroOnFoot(float dt) {
         return StatePlaying;
     }
     WorldObject& object = *hero->object;
-    MotionContext c{*hero, object, *object.body, *object.mesh, *input, *scene, *camera, LevelParams.Brakka, HeroMotion,
-                    dt};
+    MotionContext c{*hero,  object,  *object.body,       *object.mesh, *input,
+                    *scene, *camera, LevelParams.Brakka, HeroMotion,   dt};
 
     StartTick(c);             // 1
     ProbeGround(c);           // 2
@@ -388,13 +392,13 @@ int32_t UpdateHeroOnFoot(float dt) {
     // A hero killed in this tick keeps its death animation: none of the
     // steps below starts another one.
     c.dead = HeroStateIsDead(hero->state);
-    ClearForce(c);              // 5
-    SteerByMoveKeys(c);         // 6
-    DriveTowardTarget(c);       // 7
-    JumpOrThrow(c);             // 8
-    RunThrowClock(c);           // 9
-    ToggleViewOnRightClick(c);  // 10
-    StandWhenIdle(c);           // 11
+    ClearForce(c);                                      // 5
+    SteerByMoveKeys(c);                                 // 6
+    DriveTowardTarget(c);                               // 7
+    JumpOrThrow(c);                                     // 8
+    RunThrowClock(c);                                   // 9
+    ToggleViewOnRightClick(c);                          // 10
+    StandWhenIdle(c);                                   // 11
     if (CompleteByHiddenCombo(c)) return StateResults;  // 12: the rest of the tick is skipped
     TurnByArrowKeys(c);                                 // 13
     LookByMouse(c);                                     // 14

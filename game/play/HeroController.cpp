@@ -18,9 +18,9 @@ struct AnimationRow {
 
 // The hero's frame ranges (inclusive), registered in this order.
 constexpr AnimationRow kHeroAnimations[] = {
-    {0, 39, "Stand"},       {40, 49, "Run"},         {50, 64, "Attack"},   {65, 69, "Pain"},
-    {70, 73, "Death"},      {73, 74, "DeathEnd"},    {74, 80, "Jump"},     {100, 138, "GunStand"},
-    {139, 148, "GunRun"},   {149, 160, "GunAttack"}, {162, 168, "GunPain"}, {169, 172, "GunDeath"},
+    {0, 39, "Stand"},          {40, 49, "Run"},         {50, 64, "Attack"},    {65, 69, "Pain"},
+    {70, 73, "Death"},         {73, 74, "DeathEnd"},    {74, 80, "Jump"},      {100, 138, "GunStand"},
+    {139, 148, "GunRun"},      {149, 160, "GunAttack"}, {162, 168, "GunPain"}, {169, 172, "GunDeath"},
     {172, 173, "GunDeathEnd"}, {173, 179, "GunJump"},
 };
 static_assert(sizeof(kHeroAnimations) / sizeof(kHeroAnimations[0]) == 14, "fourteen hero ranges");
@@ -51,8 +51,7 @@ void PlayVoice(FMOD::Channel** channel, int soundIndex, Entity* body) {
 
 }  // namespace
 
-HeroController::HeroController()
-    : health(LevelParams.Brakka.Health), hitTimer(LevelParams.Brakka.HitDelay) {}
+HeroController::HeroController() : health(LevelParams.Brakka.Health), hitTimer(LevelParams.Brakka.HitDelay) {}
 
 bool HeroController::Attach(WorldObject* obj, float mass) {
     object = obj;

@@ -25,10 +25,14 @@ constexpr int kFontSlot = 0;
 constexpr int kContactCar = 966;
 constexpr float kParkHeight = -3000.0f;
 
-void PostQuit() { PostQuitMessage(0); }
+void PostQuit() {
+    PostQuitMessage(0);
+}
 
 // Layout numbers are authored for 1024 x 768; every result is truncated.
-int I(float v) { return static_cast<int>(v); }
+int I(float v) {
+    return static_cast<int>(v);
+}
 
 void Text(FontSet* fonts, uint32_t colour, float x, float y, float w, float h, const char* text) {
     fonts->Color = colour;

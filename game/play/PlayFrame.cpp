@@ -38,7 +38,9 @@ constexpr int kContactExit = 956;
 constexpr int kRunningResets[6] = {2, 3, 1, 4, 983, 777};
 constexpr int kPausedResets[8] = {2, 3, 1, 4, 983, 777, 956, 966};
 
-bool HeroAlive() { return CurrentHero && CurrentHero->health > 0.0f; }
+bool HeroAlive() {
+    return CurrentHero && CurrentHero->health > 0.0f;
+}
 
 // Polls the input device, acquiring it again when the poll fails; false when
 // it can be neither polled nor acquired.
@@ -53,8 +55,7 @@ void LogicTick(const PlayPassTiming& t) {
 
     // 1. The warning beep in the last World.TimeBarely seconds, on the ticks
     //    that lie within one loop pass below a whole second.
-    if (world.TimeLimit - PlayTime <= world.TimeBarely &&
-        Floor(PlayTime + t.now - t.previousPass) > Floor(PlayTime)) {
+    if (world.TimeLimit - PlayTime <= world.TimeBarely && Floor(PlayTime + t.now - t.previousPass) > Floor(PlayTime)) {
         const float at[6] = {ListenerPosition.x, ListenerPosition.y, ListenerPosition.z,
                              ListenerVelocity.x, ListenerVelocity.y, ListenerVelocity.z};
         EffectsPlayer.Play3D(&MenuSoundChannel, SoundNames[SoundMenu], false, false, true, 1.0f, at);

@@ -8,17 +8,17 @@
 #include "QuorvelRenderer.h"
 
 struct Projectile {
-  Entity* entity = nullptr;          // made at level load; owned by the scene
-  Vec3 position{0.0f, 0.0f, 0.0f};   // launch position
-  Vec3 direction{0.0f, 0.0f, 0.0f};  // flight direction
-  uint8_t active = 0;                // in flight
-  float life = -1.0f;                // seconds left in flight; -1 none
+    Entity* entity = nullptr;          // made at level load; owned by the scene
+    Vec3 position{0.0f, 0.0f, 0.0f};   // launch position
+    Vec3 direction{0.0f, 0.0f, 0.0f};  // flight direction
+    uint8_t active = 0;                // in flight
+    float life = -1.0f;                // seconds left in flight; -1 none
 
-  // Makes the entity when there is none (parked and frozen); inactive.
-  void CreateSnowball();
-  void CreateRocket();
-  // Back to the park position, at rest; nothing when it rests there already.
-  void Park();
+    // Makes the entity when there is none (parked and frozen); inactive.
+    void CreateSnowball();
+    void CreateRocket();
+    // Back to the park position, at rest; nothing when it rests there already.
+    void Park();
 };
 
 constexpr int kProjectilePoolSize = 50;

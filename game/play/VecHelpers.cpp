@@ -61,6 +61,10 @@ Vec3 Vec3::Subtract(float bx, float by, float bz) const {
     return Vec3{x - bx, y - by, z - bz};
 }
 
-double Atan2(float a, float b) { return std::atan2(static_cast<double>(a), static_cast<double>(b)); }
+double Atan2(float a, float b) {
+    return std::atan2(static_cast<double>(a), static_cast<double>(b));
+}
 
-double Floor(float v) { return std::floor(static_cast<double>(v)); }
+double Floor(float v) {
+    return std::floor(static_cast<double>(v));
+}

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 struct SaveRecordData {
-  char signature[10];  // "BKSNOW0.8" and a zero byte; checked on load
-  uint8_t spare[2];    // 0 in a new file; kept as read
-  float bestTime[4];   // seconds, one per level 1..4; -1.0 = none (see IsBestTime)
-  uint32_t medal[4];   // the MedalRank of each level 1..4
+    char signature[10];  // "BKSNOW0.8" and a zero byte; checked on load
+    uint8_t spare[2];    // 0 in a new file; kept as read
+    float bestTime[4];   // seconds, one per level 1..4; -1.0 = none (see IsBestTime)
+    uint32_t medal[4];   // the MedalRank of each level 1..4
 };
 static_assert(sizeof(SaveRecordData) == 44, "the save record is 44 bytes");
 static_assert(offsetof(SaveRecordData, spare) == 10, "spare bytes at 10");
@@ -31,12 +31,14 @@ SaveRecordData DefaultSaveRecord();
 // A bestTime counts as a time only when it is finite and above 0: -1.0, 0, a
 // NaN or an infinity stored in a file all mean no time (the level is not
 // completed, and the next completion replaces it).
-inline bool IsBestTime(float t) { return std::isfinite(t) && t > 0.0f; }
+inline bool IsBestTime(float t) {
+    return std::isfinite(t) && t > 0.0f;
+}
 
 enum class SaveParse {
-  Ok,            // a whole record with the right signature
-  Short,         // fewer than 44 bytes (0 included) that begin as the signature does: the defaults stand
-  BadSignature,  // the first 10 bytes (or all there are, when fewer) differ from the signature's
+    Ok,            // a whole record with the right signature
+    Short,         // fewer than 44 bytes (0 included) that begin as the signature does: the defaults stand
+    BadSignature,  // the first 10 bytes (or all there are, when fewer) differ from the signature's
 };
 
 // Reads a record from the bytes of a save file. Ok fills *out from the first
@@ -67,9 +69,9 @@ bool WriteSaveFile(const char* path = kSaveFile);
 // write error (a full disk) at a chosen point or that watch the syncs. Null
 // restores the C library's; so does a null sync.
 struct SaveFileIo {
-  std::size_t (*write)(const void* data, std::size_t size, std::size_t count, void* file);
-  int (*flush)(void* file);
-  int (*close)(void* file);
-  int (*sync)(int fd);  // the written file's, then the folder's after the rename
+    std::size_t (*write)(const void* data, std::size_t size, std::size_t count, void* file);
+    int (*flush)(void* file);
+    int (*close)(void* file);
+    int (*sync)(int fd);  // the written file's, then the folder's after the rename
 };
 void SetSaveFileIo(const SaveFileIo* io);

@@ -4,6 +4,6 @@
 #include "game/play/PlayState.h"
 
 void PlayMenuSound() {
-  float positionAndVelocity[6] = {0, 0, 0, 0, 0, 0};
-  EffectsPlayer.Play3D(&MenuSoundChannel, SoundNames[16], true, false, true, 1.0f, positionAndVelocity);
+    float positionAndVelocity[6] = {0, 0, 0, 0, 0, 0};
+    EffectsPlayer.Play3D(&MenuSoundChannel, SoundNames[16], true, false, true, 1.0f, positionAndVelocity);
 }

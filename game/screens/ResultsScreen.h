@@ -10,12 +10,12 @@
 #include "game/screens/ScreenInput.h"
 
 enum MedalRank : uint32_t {
-  MedalNone = 0,
-  MedalBarely = 1,
-  MedalPlatinum = 2,
-  MedalGold = 3,
-  MedalSilver = 4,
-  MedalBronze = 5,
+    MedalNone = 0,
+    MedalBarely = 1,
+    MedalPlatinum = 2,
+    MedalGold = 3,
+    MedalSilver = 4,
+    MedalBronze = 5,
 };
 
 // The medal of a completion time t, from the level parameter file's times.
@@ -25,21 +25,21 @@ uint32_t Minutes(float t);
 float Seconds(float t);
 
 struct ResultsScreen {
-  ResultsScreen(bool failedRun, float playTime);
-  ResultsScreen(const ResultsScreen&) = delete;
-  ResultsScreen& operator=(const ResultsScreen&) = delete;
+    ResultsScreen(bool failedRun, float playTime);
+    ResultsScreen(const ResultsScreen&) = delete;
+    ResultsScreen& operator=(const ResultsScreen&) = delete;
 
-  void Update(float dt);
-  int HandleInput();
-  bool Draw();
+    void Update(float dt);
+    int HandleInput();
+    bool Draw();
 
-  float time;               // the run's play time in seconds
-  float shownTime = 0.0f;   // counts up from 0 to time
-  uint8_t leaving = 0;      // a click, or Escape before the credits
-  uint8_t failed;           // the run failed
-  uint32_t countUpDone = 0; // shownTime has reached time
-  HeldInput held;
+    float time;                // the run's play time in seconds
+    float shownTime = 0.0f;    // counts up from 0 to time
+    uint8_t leaving = 0;       // a click, or Escape before the credits
+    uint8_t failed;            // the run failed
+    uint32_t countUpDone = 0;  // shownTime has reached time
+    HeldInput held;
 
- private:
-  bool CreditsFollow() const;
+private:
+    bool CreditsFollow() const;
 };

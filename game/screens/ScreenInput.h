@@ -13,30 +13,32 @@ bool PollScreenInput(InputDevice* input);
 
 // Keys and buttons held down when a screen was made.
 class HeldInput {
- public:
-  // Takes the state of the device's last poll.
-  explicit HeldInput(InputDevice* input);
+public:
+    // Takes the state of the device's last poll.
+    explicit HeldInput(InputDevice* input);
 
-  // Forgets every key and button that is up at the latest poll.
-  void Refresh();
+    // Forgets every key and button that is up at the latest poll.
+    void Refresh();
 
-  // Down at the latest poll and not held over from before the screen.
-  bool KeyDown(int key) const;
-  bool ButtonDown(int button) const;
+    // Down at the latest poll and not held over from before the screen.
+    bool KeyDown(int key) const;
+    bool ButtonDown(int button) const;
 
- private:
-  InputDevice* input_;
-  bool heldKeys_[kKeyCount] = {};
-  bool heldButtons_[kMouseButtonCount] = {};
+private:
+    InputDevice* input_;
+    bool heldKeys_[kKeyCount] = {};
+    bool heldButtons_[kMouseButtonCount] = {};
 };
 
 // A mouse position relative to the client rectangle, as the hit tests read
 // it: the client-relative coordinates and the client size as unsigned 32-bit
 // numbers, compared as doubles.
 struct ClientPoint {
-  double rx, ry, w, h;
+    double rx, ry, w, h;
 };
 ClientPoint MakeClientPoint(unsigned x, unsigned y, int left, int top, int width, int height);
 
 // lo < v < hi, strictly: a point on a border belongs to no area.
-inline bool Between(double v, double lo, double hi) { return lo < v && v < hi; }
+inline bool Between(double v, double lo, double hi) {
+    return lo < v && v < hi;
+}

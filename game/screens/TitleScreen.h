@@ -9,20 +9,20 @@
 #include "game/screens/ScreenInput.h"
 
 struct TitleScreen {
-  TitleScreen();
-  ~TitleScreen();
-  TitleScreen(const TitleScreen&) = delete;
-  TitleScreen& operator=(const TitleScreen&) = delete;
+    TitleScreen();
+    ~TitleScreen();
+    TitleScreen(const TitleScreen&) = delete;
+    TitleScreen& operator=(const TitleScreen&) = delete;
 
-  void Update(float dt);
-  int HandleInput(unsigned mouseX, unsigned mouseY, int left, int top, int width, int height);
-  bool Draw();
+    void Update(float dt);
+    int HandleInput(unsigned mouseX, unsigned mouseY, int left, int top, int width, int height);
+    bool Draw();
 
-  uint8_t exitHovered = 0;   // the mouse is over the exit button
-  uint32_t buttonPhase = 0;  // the strip is drawn with slot 4 + buttonPhase
-  uint32_t hovered = 0;      // strip entry under the mouse: 0 none, 1 first, 2 credits
-  uint8_t leaving = 0;       // a click outside the buttons: the next input gives 1
-  uint32_t blinkCount = 1;   // 0.3 s periods while no entry is hovered
-  float blinkTimer = 0.0f;   // seconds since the last period
-  HeldInput held;
+    uint8_t exitHovered = 0;   // the mouse is over the exit button
+    uint32_t buttonPhase = 0;  // the strip is drawn with slot 4 + buttonPhase
+    uint32_t hovered = 0;      // strip entry under the mouse: 0 none, 1 first, 2 credits
+    uint8_t leaving = 0;       // a click outside the buttons: the next input gives 1
+    uint32_t blinkCount = 1;   // 0.3 s periods while no entry is hovered
+    float blinkTimer = 0.0f;   // seconds since the last period
+    HeldInput held;
 };

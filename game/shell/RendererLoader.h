@@ -10,25 +10,25 @@
 // The address of a holder is the Renderer** both exports take: the renderer
 // pointer is the first field.
 struct RendererHolder {
-  Renderer* renderer;
-  HMODULE module;
+    Renderer* renderer;
+    HMODULE module;
 };
 static_assert(offsetof(RendererHolder, renderer) == 0, "the exports write the holder's first field");
 
 struct RendererLoader {
-  // Allocates a holder with no renderer; false (and *holder null) when it
-  // cannot be allocated.
-  static bool CreateHolder(RendererHolder** holder);
-  // kind must be "Direct3D", "Direct3DConsole" or "OpenGL" (exactly). Loads
-  // the library file, finds "CreateQuorvelRenderer" and calls it. 1, or -1
-  // on any failure; failures other than a missing export show a message box
-  // under "Quorvel - Error".
-  static int Load(RendererHolder* holder, const char* kind, const char* fileName);
-  // Destroys the held renderer through "DestroyQuorvelRenderer" (looked up on
-  // every call; skipped when the library lacks it). The library stays loaded.
-  static void ReleaseRenderer(RendererHolder* holder);
-  // ReleaseRenderer, then frees the holder and stores null.
-  static void DestroyHolder(RendererHolder** holder);
+    // Allocates a holder with no renderer; false (and *holder null) when it
+    // cannot be allocated.
+    static bool CreateHolder(RendererHolder** holder);
+    // kind must be "Direct3D", "Direct3DConsole" or "OpenGL" (exactly). Loads
+    // the library file, finds "CreateQuorvelRenderer" and calls it. 1, or -1
+    // on any failure; failures other than a missing export show a message box
+    // under "Quorvel - Error".
+    static int Load(RendererHolder* holder, const char* kind, const char* fileName);
+    // Destroys the held renderer through "DestroyQuorvelRenderer" (looked up on
+    // every call; skipped when the library lacks it). The library stays loaded.
+    static void ReleaseRenderer(RendererHolder* holder);
+    // ReleaseRenderer, then frees the holder and stores null.
+    static void DestroyHolder(RendererHolder** holder);
 };
 
 // The back-end file the settings ask for: "QuorvelD3Dhw.dll" for hardware

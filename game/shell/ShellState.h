@@ -12,23 +12,23 @@
 
 // AppState values.
 enum : int32_t {
-  StateTitle = 0,
-  StateLevelSelect = 1,
-  StatePlaying = 2,
-  StateFirstLevelCode = 3,  // 3..9: level (value - 2) chosen
-  StateLastLevelCode = 9,
-  StateQuit = 10,
-  StateBackToLevelSelect = 11,
-  StateResults = 12,
-  StateFailed = 13,
-  StateLoading = 77,
-  StateCredits = 100,
+    StateTitle = 0,
+    StateLevelSelect = 1,
+    StatePlaying = 2,
+    StateFirstLevelCode = 3,  // 3..9: level (value - 2) chosen
+    StateLastLevelCode = 9,
+    StateQuit = 10,
+    StateBackToLevelSelect = 11,
+    StateResults = 12,
+    StateFailed = 13,
+    StateLoading = 77,
+    StateCredits = 100,
 };
 
-extern int32_t AppState;           // the game state; 0 at start
-extern bool QuitRequested;         // set by the window procedure only
-extern bool WindowActive;          // window procedure and the inactive wait
-extern uint32_t WindowMouseX;      // last mouse position in client coordinates
+extern int32_t AppState;       // the game state; 0 at start
+extern bool QuitRequested;     // set by the window procedure only
+extern bool WindowActive;      // window procedure and the inactive wait
+extern uint32_t WindowMouseX;  // last mouse position in client coordinates
 extern uint32_t WindowMouseY;
 extern int32_t CurrentLevel;       // chosen level 1..7; 0 before any
 extern int32_t LevelCode;          // the AppState value (3..9) that chose it

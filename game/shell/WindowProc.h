@@ -9,8 +9,8 @@
 
 constexpr const char* kWindowClassName = "Brakka";
 constexpr const char* kWindowTitle = "Brakka";
-constexpr DWORD kWindowStyle = 0x10CF0000;  // WS_OVERLAPPEDWINDOW | WS_VISIBLE
-constexpr WORD kCommandQuit = 8;            // WM_COMMAND: quit
+constexpr DWORD kWindowStyle = 0x10CF0000;    // WS_OVERLAPPEDWINDOW | WS_VISIBLE
+constexpr WORD kCommandQuit = 8;              // WM_COMMAND: quit
 constexpr WORD kCommandReloadLevel1 = 40003;  // WM_COMMAND: debug reload of level 1
 
 // WM_ACTIVATE: WindowActive := wParam != 0. WM_MOUSEMOVE: WindowMouseX/Y :=

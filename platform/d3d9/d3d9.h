@@ -74,12 +74,11 @@
 
 // ---- colours ---------------------------------------------------------------
 typedef DWORD D3DCOLOR;
-#define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+#define D3DCOLOR_ARGB(a, r, g, b) ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 #define D3DCOLOR_COLORVALUE(r, g, b, a) \
-    D3DCOLOR_RGBA((DWORD)((r) * 255.f), (DWORD)((g) * 255.f), (DWORD)((b) * 255.f), (DWORD)((a) * 255.f))
+    D3DCOLOR_RGBA((DWORD)((r)*255.f), (DWORD)((g)*255.f), (DWORD)((b)*255.f), (DWORD)((a)*255.f))
 
 struct D3DCOLORVALUE {
     float r;
@@ -454,7 +453,13 @@ enum D3DSTENCILOP {
     D3DSTENCILOP_FORCE_DWORD = 0x7fffffff
 };
 
-enum D3DFOGMODE { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3, D3DFOG_FORCE_DWORD = 0x7fffffff };
+enum D3DFOGMODE {
+    D3DFOG_NONE = 0,
+    D3DFOG_EXP = 1,
+    D3DFOG_EXP2 = 2,
+    D3DFOG_LINEAR = 3,
+    D3DFOG_FORCE_DWORD = 0x7fffffff
+};
 
 enum D3DMATERIALCOLORSOURCE {
     D3DMCS_MATERIAL = 0,
@@ -599,8 +604,8 @@ struct D3DVERTEXBUFFER_DESC {
 };
 
 struct D3DLOCKED_RECT {
-    INT Pitch;   // bytes from one row to the next
-    void* pBits; // row 0 is the top row of the image (texture coordinate v = 0)
+    INT Pitch;    // bytes from one row to the next
+    void* pBits;  // row 0 is the top row of the image (texture coordinate v = 0)
 };
 
 struct IDirect3D9;
@@ -621,14 +626,13 @@ struct IDirect3D9 : public IUnknown {
     virtual UINT GetAdapterCount() = 0;
     // Windowed devices use this format for their back buffer.
     virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
-    virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                    D3DFORMAT backBufferFormat, BOOL windowed) = 0;
+    virtual HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                                    BOOL windowed) = 0;
     virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                       D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
     // D3D_OK or D3DERR_NOTAVAILABLE; qualityLevels (may be null) gets the number of quality levels.
-    virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
-                                               BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType,
-                                               DWORD* qualityLevels) = 0;
+    virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
+                                               D3DMULTISAMPLE_TYPE multiSampleType, DWORD* qualityLevels) = 0;
     // D3D_OK or D3DERR_NOTAVAILABLE.
     virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                            D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) = 0;
@@ -653,8 +657,7 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT EndScene() = 0;
     // count 0 and rects null: the whole viewport. Flags name no buffer, or the stencil
     // of a depth buffer without one: D3DERR_INVALIDCALL.
-    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                          DWORD stencil) = 0;
+    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
 
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;

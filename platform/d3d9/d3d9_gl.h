@@ -44,7 +44,7 @@ struct D3D9GL_Quad {
 // buffer's edges, and then every GL state is as it was, so the device's
 // cached states stay true. A null texture draws the quads in color alone.
 // False for other devices, or when count is below 0 or quads is null.
-bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture, const D3D9GL_Quad* quads,
-                            int count, D3DCOLOR color);
+bool D3D9GL_DrawScreenQuads(IDirect3DDevice9* device, IDirect3DTexture9* texture, const D3D9GL_Quad* quads, int count,
+                            D3DCOLOR color);
 
 #endif

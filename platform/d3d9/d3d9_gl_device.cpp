@@ -30,7 +30,9 @@ void GLDevice::ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params) {
     drawableHeight_ = h > 0 ? h : (int)bbHeight_;
 }
 
-HRESULT GLDevice::TestCooperativeLevel() { return D3D_OK; }
+HRESULT GLDevice::TestCooperativeLevel() {
+    return D3D_OK;
+}
 
 HRESULT GLDevice::GetDirect3D(IDirect3D9** d3d) {
     if (!d3d) return D3DERR_INVALIDCALL;
@@ -148,7 +150,9 @@ HRESULT GLDevice::SetViewport(const D3DVIEWPORT9* viewport) {
     return hr;
 }
 
-HRESULT GLDevice::GetViewport(D3DVIEWPORT9* viewport) { return rec_.GetViewport(viewport); }
+HRESULT GLDevice::GetViewport(D3DVIEWPORT9* viewport) {
+    return rec_.GetViewport(viewport);
+}
 
 HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     bool changed = false;
@@ -205,20 +209,29 @@ HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     return hr;
 }
 
-HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) { return rec_.GetTexture(stage, texture); }
+HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
+    return rec_.GetTexture(stage, texture);
+}
 
-HRESULT GLDevice::SetFVF(DWORD fvf) { return rec_.SetFVF(fvf); }
+HRESULT GLDevice::SetFVF(DWORD fvf) {
+    return rec_.SetFVF(fvf);
+}
 
-HRESULT GLDevice::GetFVF(DWORD* fvf) { return rec_.GetFVF(fvf); }
+HRESULT GLDevice::GetFVF(DWORD* fvf) {
+    return rec_.GetFVF(fvf);
+}
 
 HRESULT GLDevice::SetMaterial(const D3DMATERIAL9* material) {
-    if (material && std::memcmp(&rec_.st.material, material, sizeof *material) == 0) return D3D_OK;  // nothing to resend
+    if (material && std::memcmp(&rec_.st.material, material, sizeof *material) == 0)
+        return D3D_OK;  // nothing to resend
     HRESULT hr = rec_.SetMaterial(material);
     if (SUCCEEDED(hr)) materialDirty_ = true;
     return hr;
 }
 
-HRESULT GLDevice::GetMaterial(D3DMATERIAL9* material) { return rec_.GetMaterial(material); }
+HRESULT GLDevice::GetMaterial(D3DMATERIAL9* material) {
+    return rec_.GetMaterial(material);
+}
 
 HRESULT GLDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
     HRESULT hr = rec_.SetLight(index, light);
@@ -226,7 +239,9 @@ HRESULT GLDevice::SetLight(DWORD index, const D3DLIGHT9* light) {
     return hr;
 }
 
-HRESULT GLDevice::GetLight(DWORD index, D3DLIGHT9* light) { return rec_.GetLight(index, light); }
+HRESULT GLDevice::GetLight(DWORD index, D3DLIGHT9* light) {
+    return rec_.GetLight(index, light);
+}
 
 HRESULT GLDevice::LightEnable(DWORD index, BOOL enable) {
     HRESULT hr = rec_.LightEnable(index, enable);
@@ -234,7 +249,9 @@ HRESULT GLDevice::LightEnable(DWORD index, BOOL enable) {
     return hr;
 }
 
-HRESULT GLDevice::GetLightEnable(DWORD index, BOOL* enable) { return rec_.GetLightEnable(index, enable); }
+HRESULT GLDevice::GetLightEnable(DWORD index, BOOL* enable) {
+    return rec_.GetLightEnable(index, enable);
+}
 
 HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 IDirect3DTexture9** texture, HANDLE* sharedHandle) {

@@ -16,11 +16,10 @@ namespace {
 // window, and a later window may find it at another address.
 bool LoadFunctions() {
     bool ok = true;
-#define GL_FUNC(ret, name, params)                                               \
-    gl.name = reinterpret_cast<ret(*) params>(SDL_GL_GetProcAddress(#name));    \
+#define GL_FUNC(ret, name, params)                                           \
+    gl.name = reinterpret_cast<ret(*) params>(SDL_GL_GetProcAddress(#name)); \
     if (!gl.name) ok = false;
-#define GL_FUNC_OPTIONAL(ret, name, params) \
-    gl.name = reinterpret_cast<ret(*) params>(SDL_GL_GetProcAddress(#name));
+#define GL_FUNC_OPTIONAL(ret, name, params) gl.name = reinterpret_cast<ret(*) params>(SDL_GL_GetProcAddress(#name));
 #include "d3d9_gl_funcs.h"
 #undef GL_FUNC
 #undef GL_FUNC_OPTIONAL
@@ -59,7 +58,9 @@ bool GLCore::MakeCurrent() {
     return true;
 }
 
-bool GLCore::WindowOpen() const { return Win32_GetSDLWindow(hwnd) == window; }
+bool GLCore::WindowOpen() const {
+    return Win32_GetSDLWindow(hwnd) == window;
+}
 
 bool GLCore::Present() {
     if (!WindowOpen() || !MakeCurrent()) return false;
@@ -114,16 +115,15 @@ std::shared_ptr<GLCore> CreateCore(HWND hwnd, SDL_Window* window) {
     // sampler states filter linearly. BRAKKA_GL_ANISOTROPY=1 keeps it anyway.
     const char* rendererName = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
     const char* force = SDL_getenv("BRAKKA_GL_ANISOTROPY");
-    core->softwareRenderer = rendererName && (std::strstr(rendererName, "llvmpipe") ||
-                                              std::strstr(rendererName, "softpipe") ||
-                                              std::strstr(rendererName, "swrast"));
+    core->softwareRenderer =
+        rendererName && (std::strstr(rendererName, "llvmpipe") || std::strstr(rendererName, "softpipe") ||
+                         std::strstr(rendererName, "swrast"));
     if (core->softwareRenderer && !(force && force[0] == '1')) core->anisotropy = false;
     if (core->anisotropy) gl.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &core->maxAnisotropy);
     // BRAKKA_GL_NO_FOG_DISTANCE=1 takes the driver as one without radial fog, so
     // that tests reach the device's own range-fog coordinates on any driver.
     const char* noFogDistance = SDL_getenv("BRAKKA_GL_NO_FOG_DISTANCE");
-    core->fogDistance =
-        HasExtension(ext, "GL_NV_fog_distance") && !(noFogDistance && noFogDistance[0] == '1');
+    core->fogDistance = HasExtension(ext, "GL_NV_fog_distance") && !(noFogDistance && noFogDistance[0] == '1');
     core->bgraArrays = HasExtension(ext, "GL_ARB_vertex_array_bgra") || HasExtension(ext, "GL_EXT_vertex_array_bgra") ||
                        major > 3 || (major == 3 && minor >= 2);
     GLint value = 0;
@@ -166,9 +166,13 @@ void FillCaps(D3DCAPS9* caps, const GLCore* core) {
     caps->MaxPointSize = 64.0f;
 }
 
-GLDirect3D9::GLDirect3D9() { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+GLDirect3D9::GLDirect3D9() {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
 
-GLDirect3D9::~GLDirect3D9() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+GLDirect3D9::~GLDirect3D9() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 UINT GLDirect3D9::GetAdapterCount() {
     int n = SDL_GetNumVideoDisplays();
@@ -187,8 +191,8 @@ HRESULT GLDirect3D9::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     return D3D_OK;
 }
 
-HRESULT GLDirect3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                     D3DFORMAT backBufferFormat, BOOL windowed) {
+HRESULT GLDirect3D9::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                                     BOOL windowed) {
     if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
     if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
     if (!d3d9::IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
@@ -214,9 +218,8 @@ HRESULT GLDirect3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT 
     return D3DERR_NOTAVAILABLE;
 }
 
-HRESULT GLDirect3D9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
-                                                BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType,
-                                                DWORD* qualityLevels) {
+HRESULT GLDirect3D9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
+                                                D3DMULTISAMPLE_TYPE multiSampleType, DWORD* qualityLevels) {
     if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
     if (!d3d9::IsBackBufferFormat(surfaceFormat) && !d3d9::IsDepthFormat(surfaceFormat)) return D3DERR_NOTAVAILABLE;
     // The window's GL surface is made before the device, without samples, so only

@@ -12,20 +12,29 @@ namespace {
 
 GLenum FogModeToGL(DWORD mode) {
     switch (mode) {
-        case D3DFOG_EXP: return GL_EXP;
-        case D3DFOG_EXP2: return GL_EXP2;
-        default: return GL_LINEAR;
+        case D3DFOG_EXP:
+            return GL_EXP;
+        case D3DFOG_EXP2:
+            return GL_EXP2;
+        default:
+            return GL_LINEAR;
     }
 }
 
 GLenum PrimitiveToGL(D3DPRIMITIVETYPE type) {
     switch (type) {
-        case D3DPT_POINTLIST: return GL_POINTS;
-        case D3DPT_LINELIST: return GL_LINES;
-        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        default: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_TRIANGLE_FAN;
     }
 }
 
@@ -82,7 +91,8 @@ bool GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, cons
     int mode = radial ? (core_->fogDistance ? 1 : 2) : 0;
     if (mode != fogCoordMode_) {
         gl.glFogi(GL_FOG_COORD_SRC, mode == 2 ? GL_FOG_COORD : GL_FRAGMENT_DEPTH);
-        if (core_->fogDistance) gl.glFogi(GL_FOG_DISTANCE_MODE_NV, mode == 1 ? GL_EYE_RADIAL_NV : GL_EYE_PLANE_ABSOLUTE_NV);
+        if (core_->fogDistance)
+            gl.glFogi(GL_FOG_DISTANCE_MODE_NV, mode == 1 ? GL_EYE_RADIAL_NV : GL_EYE_PLANE_ABSOLUTE_NV);
         fogCoordMode_ = mode;
     }
     if (mode == 2) {

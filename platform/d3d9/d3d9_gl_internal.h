@@ -51,17 +51,17 @@ struct GLCore {
     HWND hwnd = nullptr;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool holdsVideo = false;   // a reference on SDL's video subsystem
-    bool holdsWindow = false;  // the window kept through Win32_RetainSDLWindow
-    bool anisotropy = false;      // EXT_texture_filter_anisotropic, and used (see CreateCore)
+    bool holdsVideo = false;        // a reference on SDL's video subsystem
+    bool holdsWindow = false;       // the window kept through Win32_RetainSDLWindow
+    bool anisotropy = false;        // EXT_texture_filter_anisotropic, and used (see CreateCore)
     bool softwareRenderer = false;  // Mesa's llvmpipe, softpipe or swrast
     float maxAnisotropy = 1.0f;
-    bool fogDistance = false;     // NV_fog_distance (radial fog in GL itself)
-    bool bgraArrays = false;      // colour arrays in GL_BGRA order
+    bool fogDistance = false;  // NV_fog_distance (radial fog in GL itself)
+    bool bgraArrays = false;   // colour arrays in GL_BGRA order
     int maxTextureSize = 2048;
     int stencilBits = 0;
     int depthBits = 0;
-    GLuint bound[kUnits] = {};    // texture bound on each unit, as this layer last set it
+    GLuint bound[kUnits] = {};  // texture bound on each unit, as this layer last set it
     int activeUnit = -1;
 
     ~GLCore();
@@ -125,7 +125,6 @@ class GLDirect3D9;
 class GLDevice : public win32::ComObject<IDirect3DDevice9> {
 public:
     GLDevice(GLDirect3D9* d3d, std::shared_ptr<GLCore> core, const D3DPRESENT_PARAMETERS& params);
-
 
     HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D9** d3d) override;
@@ -251,8 +250,8 @@ public:
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, BOOL windowed,
                                        D3DMULTISAMPLE_TYPE multiSampleType, DWORD* qualityLevels) override;
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
+                                   D3DFORMAT depthStencilFormat) override;
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;

@@ -15,17 +15,28 @@ struct UploadFormat {
 
 UploadFormat UploadFormatOf(D3DFORMAT f) {
     switch (f) {
-        case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};  // bytes B, G, R, A
-        case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};   // alpha reads as 1
-        case D3DFMT_R5G6B5: return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-        case D3DFMT_X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-        case D3DFMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-        case D3DFMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-        case D3DFMT_X4R4G4B4: return {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-        case D3DFMT_A8: return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE};
-        case D3DFMT_L8: return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE};
-        case D3DFMT_A8L8: return {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE};
-        default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+        case D3DFMT_A8R8G8B8:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};  // bytes B, G, R, A
+        case D3DFMT_X8R8G8B8:
+            return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE};  // alpha reads as 1
+        case D3DFMT_R5G6B5:
+            return {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+        case D3DFMT_X1R5G5B5:
+            return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A1R5G5B5:
+            return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+        case D3DFMT_A4R4G4B4:
+            return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case D3DFMT_X4R4G4B4:
+            return {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case D3DFMT_A8:
+            return {GL_ALPHA8, GL_ALPHA, GL_UNSIGNED_BYTE};
+        case D3DFMT_L8:
+            return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE};
+        case D3DFMT_A8L8:
+            return {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE};
+        default:
+            return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
     }
 }
 
@@ -96,13 +107,15 @@ void GLTexture::OnUnlock(UINT level, const RECT& rect, bool readOnly) {
 bool GLTexture::ReadsBackExactly(const Level& l) const {
     // Levels GL makes itself (automatic mipmaps) hold only level 0 here.
     switch (Format()) {
-        case D3DFMT_A8R8G8B8: return true;
+        case D3DFMT_A8R8G8B8:
+            return true;
         case D3DFMT_X8R8G8B8:
             // GL keeps no unused byte: it reads back as 0xFF.
             for (size_t i = 3; i < l.bits.size(); i += 4)
                 if (l.bits[i] != 0xFF) return false;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -119,23 +132,30 @@ bool GLTexture::RestoreLevel(UINT level, Level& l) {
 void GLTexture::Apply(int unit, const SamplerParams& wanted) {
     if (applied == wanted) return;
     core_->Bind(unit, name_);
-    if (applied.minFilter != wanted.minFilter) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted.minFilter);
-    if (applied.magFilter != wanted.magFilter) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted.magFilter);
+    if (applied.minFilter != wanted.minFilter)
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted.minFilter);
+    if (applied.magFilter != wanted.magFilter)
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, wanted.magFilter);
     if (applied.wrapS != wanted.wrapS) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wanted.wrapS);
     if (applied.wrapT != wanted.wrapT) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wanted.wrapT);
-    if (applied.baseLevel != wanted.baseLevel) gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, wanted.baseLevel);
+    if (applied.baseLevel != wanted.baseLevel)
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, wanted.baseLevel);
     if (applied.anisotropy != wanted.anisotropy && core_->anisotropy)
         gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted.anisotropy);
     applied = wanted;
 }
 
-GLTexture* AsGLTexture(IDirect3DBaseTexture9* texture) { return dynamic_cast<GLTexture*>(texture); }
+GLTexture* AsGLTexture(IDirect3DBaseTexture9* texture) {
+    return dynamic_cast<GLTexture*>(texture);
+}
 
 }  // namespace d3d9gl
 
 using d3d9gl::gl;
 
-bool D3D9GL_IsGLDevice(IDirect3DDevice9* device) { return dynamic_cast<d3d9gl::GLDevice*>(device) != nullptr; }
+bool D3D9GL_IsGLDevice(IDirect3DDevice9* device) {
+    return dynamic_cast<d3d9gl::GLDevice*>(device) != nullptr;
+}
 
 bool D3D9GL_MakeCurrent(IDirect3DDevice9* device) {
     auto* d = dynamic_cast<d3d9gl::GLDevice*>(device);

@@ -21,63 +21,100 @@ namespace {
 
 GLenum CmpToGL(DWORD f) {
     switch (f) {
-        case D3DCMP_NEVER: return GL_NEVER;
-        case D3DCMP_LESS: return GL_LESS;
-        case D3DCMP_EQUAL: return GL_EQUAL;
-        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-        case D3DCMP_GREATER: return GL_GREATER;
-        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-        default: return GL_ALWAYS;
+        case D3DCMP_NEVER:
+            return GL_NEVER;
+        case D3DCMP_LESS:
+            return GL_LESS;
+        case D3DCMP_EQUAL:
+            return GL_EQUAL;
+        case D3DCMP_LESSEQUAL:
+            return GL_LEQUAL;
+        case D3DCMP_GREATER:
+            return GL_GREATER;
+        case D3DCMP_NOTEQUAL:
+            return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL:
+            return GL_GEQUAL;
+        default:
+            return GL_ALWAYS;
     }
 }
 
 GLenum BlendToGL(DWORD b) {
     switch (b) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-        default: return GL_ONE;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum BlendOpToGL(DWORD op) {
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3DBLENDOP_MIN: return GL_MIN;
-        case D3DBLENDOP_MAX: return GL_MAX;
-        default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOpToGL(DWORD op) {
     switch (op) {
-        case D3DSTENCILOP_ZERO: return GL_ZERO;
-        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-        case D3DSTENCILOP_INCRSAT: return GL_INCR;
-        case D3DSTENCILOP_DECRSAT: return GL_DECR;
-        case D3DSTENCILOP_INVERT: return GL_INVERT;
-        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-        default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
     }
 }
 
 GLint TextureArgToGL(DWORD arg, int unit) {
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_TEXTURE: return GL_TEXTURE;
-        case D3DTA_TFACTOR: return GL_CONSTANT;
-        case D3DTA_CURRENT: return unit == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
-        default: return GL_PRIMARY_COLOR;  // diffuse (and specular, which this layer does not interpolate apart)
+        case D3DTA_TEXTURE:
+            return GL_TEXTURE;
+        case D3DTA_TFACTOR:
+            return GL_CONSTANT;
+        case D3DTA_CURRENT:
+            return unit == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+        default:
+            return GL_PRIMARY_COLOR;  // diffuse (and specular, which this layer does not interpolate apart)
     }
 }
 
@@ -99,15 +136,34 @@ void SetCombine(bool alpha, DWORD op, DWORD arg1, DWORD arg2, int unit) {
     GLint scaleValue = 1;
     DWORD a0 = arg1, a1 = arg2;
     switch (op) {
-        case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
-        case D3DTOP_SELECTARG2: mode = GL_REPLACE; a0 = arg2; break;
-        case D3DTOP_MODULATE2X: scaleValue = 2; break;
-        case D3DTOP_MODULATE4X: scaleValue = 4; break;
-        case D3DTOP_ADD: mode = GL_ADD; break;
-        case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
-        case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
-        case D3DTOP_DISABLE: mode = GL_REPLACE; a0 = D3DTA_CURRENT; break;
-        default: break;
+        case D3DTOP_SELECTARG1:
+            mode = GL_REPLACE;
+            break;
+        case D3DTOP_SELECTARG2:
+            mode = GL_REPLACE;
+            a0 = arg2;
+            break;
+        case D3DTOP_MODULATE2X:
+            scaleValue = 2;
+            break;
+        case D3DTOP_MODULATE4X:
+            scaleValue = 4;
+            break;
+        case D3DTOP_ADD:
+            mode = GL_ADD;
+            break;
+        case D3DTOP_ADDSIGNED:
+            mode = GL_ADD_SIGNED;
+            break;
+        case D3DTOP_SUBTRACT:
+            mode = GL_SUBTRACT;
+            break;
+        case D3DTOP_DISABLE:
+            mode = GL_REPLACE;
+            a0 = D3DTA_CURRENT;
+            break;
+        default:
+            break;
     }
     gl.glTexEnvi(GL_TEXTURE_ENV, combine, mode);
     gl.glTexEnvi(GL_TEXTURE_ENV, src0, TextureArgToGL(a0, unit));
@@ -130,10 +186,14 @@ SamplerParams WantedSampler(const DWORD* ss, GLTexture* t, const GLCore* core) {
         p.minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     auto wrap = [](DWORD a) -> GLint {
         switch (a) {
-            case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-            case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-            case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-            default: return GL_REPEAT;
+            case D3DTADDRESS_MIRROR:
+                return GL_MIRRORED_REPEAT;
+            case D3DTADDRESS_CLAMP:
+                return GL_CLAMP_TO_EDGE;
+            case D3DTADDRESS_BORDER:
+                return GL_CLAMP_TO_BORDER;
+            default:
+                return GL_REPEAT;
         }
     };
     p.wrapS = wrap(ss[D3DSAMP_ADDRESSU]);
@@ -182,17 +242,15 @@ void GLDevice::ApplyAllState() {
         gl.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     }
     for (int i = 0; i < D3D9_MAX_LIGHTS; ++i) gl.glDisable(GL_LIGHT0 + i);
-    for (int s = D3DRS_ZENABLE; s < D3DRS_COUNT; ++s)
-        ApplyRenderState((D3DRENDERSTATETYPE)s, rec_.st.renderStates[s]);
+    for (int s = D3DRS_ZENABLE; s < D3DRS_COUNT; ++s) ApplyRenderState((D3DRENDERSTATETYPE)s, rec_.st.renderStates[s]);
     ApplyViewport();
     gl.glGetError();
 }
 
 void GLDevice::RestoreAfterOverlay() {
     static const D3DRENDERSTATETYPE kTouched[] = {
-        D3DRS_ZENABLE,          D3DRS_CULLMODE,         D3DRS_LIGHTING,      D3DRS_ALPHATESTENABLE,
-        D3DRS_STENCILENABLE,    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,      D3DRS_COLORWRITEENABLE,
-        D3DRS_FILLMODE,         D3DRS_SHADEMODE,
+        D3DRS_ZENABLE,          D3DRS_CULLMODE, D3DRS_LIGHTING,         D3DRS_ALPHATESTENABLE, D3DRS_STENCILENABLE,
+        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_COLORWRITEENABLE, D3DRS_FILLMODE,        D3DRS_SHADEMODE,
     };
     for (D3DRENDERSTATETYPE s : kTouched) ApplyRenderState(s, rec_.st.renderStates[s]);
     ApplyViewport();
@@ -238,7 +296,9 @@ void GLDevice::ApplyBlend() {
 
 void GLDevice::ApplyCull() {
     switch (rec_.st.renderStates[D3DRS_CULLMODE]) {
-        case D3DCULL_NONE: gl.glDisable(GL_CULL_FACE); break;
+        case D3DCULL_NONE:
+            gl.glDisable(GL_CULL_FACE);
+            break;
         case D3DCULL_CW:
             gl.glEnable(GL_CULL_FACE);
             gl.glCullFace(GL_FRONT);
@@ -259,14 +319,23 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     };
     const DWORD* rs = rec_.st.renderStates;
     switch (state) {
-        case D3DRS_ZENABLE: enable(GL_DEPTH_TEST, value != D3DZB_FALSE); break;
-        case D3DRS_FILLMODE:
-            gl.glPolygonMode(GL_FRONT_AND_BACK,
-                             value == D3DFILL_POINT ? GL_POINT : value == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+        case D3DRS_ZENABLE:
+            enable(GL_DEPTH_TEST, value != D3DZB_FALSE);
             break;
-        case D3DRS_SHADEMODE: gl.glShadeModel(value == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH); break;
-        case D3DRS_ZWRITEENABLE: gl.glDepthMask(value ? GL_TRUE : GL_FALSE); break;
-        case D3DRS_ALPHATESTENABLE: enable(GL_ALPHA_TEST, value != 0); break;
+        case D3DRS_FILLMODE:
+            gl.glPolygonMode(GL_FRONT_AND_BACK, value == D3DFILL_POINT       ? GL_POINT
+                                                : value == D3DFILL_WIREFRAME ? GL_LINE
+                                                                             : GL_FILL);
+            break;
+        case D3DRS_SHADEMODE:
+            gl.glShadeModel(value == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+            break;
+        case D3DRS_ZWRITEENABLE:
+            gl.glDepthMask(value ? GL_TRUE : GL_FALSE);
+            break;
+        case D3DRS_ALPHATESTENABLE:
+            enable(GL_ALPHA_TEST, value != 0);
+            break;
         case D3DRS_ALPHAREF:
         case D3DRS_ALPHAFUNC:
             // The reference is on a 0-255 scale.
@@ -274,21 +343,39 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
             break;
         case D3DRS_SRCBLEND:
         case D3DRS_DESTBLEND:
-        case D3DRS_BLENDOP: ApplyBlend(); break;
-        case D3DRS_CULLMODE: ApplyCull(); break;
-        case D3DRS_ZFUNC: gl.glDepthFunc(CmpToGL(value)); break;
-        case D3DRS_DITHERENABLE: enable(GL_DITHER, value != 0); break;
-        case D3DRS_ALPHABLENDENABLE: enable(GL_BLEND, value != 0); break;
+        case D3DRS_BLENDOP:
+            ApplyBlend();
+            break;
+        case D3DRS_CULLMODE:
+            ApplyCull();
+            break;
+        case D3DRS_ZFUNC:
+            gl.glDepthFunc(CmpToGL(value));
+            break;
+        case D3DRS_DITHERENABLE:
+            enable(GL_DITHER, value != 0);
+            break;
+        case D3DRS_ALPHABLENDENABLE:
+            enable(GL_BLEND, value != 0);
+            break;
         case D3DRS_FOGCOLOR: {
             float c[4];
             ColorToFloats(value, c);
             gl.glFogfv(GL_FOG_COLOR, c);
             break;
         }
-        case D3DRS_FOGSTART: gl.glFogf(GL_FOG_START, d3d9::DwordToFloat(value)); break;
-        case D3DRS_FOGEND: gl.glFogf(GL_FOG_END, d3d9::DwordToFloat(value)); break;
-        case D3DRS_FOGDENSITY: gl.glFogf(GL_FOG_DENSITY, d3d9::DwordToFloat(value)); break;
-        case D3DRS_STENCILENABLE: enable(GL_STENCIL_TEST, value != 0); break;
+        case D3DRS_FOGSTART:
+            gl.glFogf(GL_FOG_START, d3d9::DwordToFloat(value));
+            break;
+        case D3DRS_FOGEND:
+            gl.glFogf(GL_FOG_END, d3d9::DwordToFloat(value));
+            break;
+        case D3DRS_FOGDENSITY:
+            gl.glFogf(GL_FOG_DENSITY, d3d9::DwordToFloat(value));
+            break;
+        case D3DRS_STENCILENABLE:
+            enable(GL_STENCIL_TEST, value != 0);
+            break;
         case D3DRS_STENCILFAIL:
         case D3DRS_STENCILZFAIL:
         case D3DRS_STENCILPASS:
@@ -300,9 +387,15 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
         case D3DRS_CCW_STENCILFAIL:
         case D3DRS_CCW_STENCILZFAIL:
         case D3DRS_CCW_STENCILPASS:
-        case D3DRS_CCW_STENCILFUNC: ApplyStencil(); break;
-        case D3DRS_TEXTUREFACTOR: stagesDirty_ = true; break;
-        case D3DRS_LIGHTING: enable(GL_LIGHTING, value != 0); break;
+        case D3DRS_CCW_STENCILFUNC:
+            ApplyStencil();
+            break;
+        case D3DRS_TEXTUREFACTOR:
+            stagesDirty_ = true;
+            break;
+        case D3DRS_LIGHTING:
+            enable(GL_LIGHTING, value != 0);
+            break;
         case D3DRS_AMBIENT: {
             float c[4];
             ColorToFloats(value, c);
@@ -313,25 +406,36 @@ void GLDevice::ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value) {
             gl.glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
             materialDirty_ = true;
             break;
-        case D3DRS_LOCALVIEWER: gl.glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE); break;
-        case D3DRS_NORMALIZENORMALS: enable(GL_NORMALIZE, value != 0); break;
+        case D3DRS_LOCALVIEWER:
+            gl.glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, value ? GL_TRUE : GL_FALSE);
+            break;
+        case D3DRS_NORMALIZENORMALS:
+            enable(GL_NORMALIZE, value != 0);
+            break;
         case D3DRS_COLORVERTEX:
         case D3DRS_DIFFUSEMATERIALSOURCE:
         case D3DRS_SPECULARMATERIALSOURCE:
         case D3DRS_AMBIENTMATERIALSOURCE:
-        case D3DRS_EMISSIVEMATERIALSOURCE: materialDirty_ = true; break;
+        case D3DRS_EMISSIVEMATERIALSOURCE:
+            materialDirty_ = true;
+            break;
         case D3DRS_POINTSIZE: {
             float size = d3d9::DwordToFloat(value);
             gl.glPointSize(size >= 1.0f ? size : 1.0f);
             break;
         }
-        case D3DRS_MULTISAMPLEANTIALIAS: enable(GL_MULTISAMPLE, value != 0); break;
+        case D3DRS_MULTISAMPLEANTIALIAS:
+            enable(GL_MULTISAMPLE, value != 0);
+            break;
         case D3DRS_COLORWRITEENABLE:
             gl.glColorMask((value & D3DCOLORWRITEENABLE_RED) != 0, (value & D3DCOLORWRITEENABLE_GREEN) != 0,
                            (value & D3DCOLORWRITEENABLE_BLUE) != 0, (value & D3DCOLORWRITEENABLE_ALPHA) != 0);
             break;
-        case D3DRS_ANTIALIASEDLINEENABLE: enable(GL_LINE_SMOOTH, value != 0); break;
-        default: break;  // fog modes are sent per draw; the rest have no GL counterpart
+        case D3DRS_ANTIALIASEDLINEENABLE:
+            enable(GL_LINE_SMOOTH, value != 0);
+            break;
+        default:
+            break;  // fog modes are sent per draw; the rest have no GL counterpart
     }
 }
 
@@ -418,7 +522,7 @@ void GLDevice::ApplyStages() {
             gl.glEnable(GL_TEXTURE_2D);
             unitEnabled_[u] = true;
         }
-        CombineKey key{ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], ts[D3DTSS_ALPHAOP],
+        CombineKey key{ts[D3DTSS_COLOROP],   ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2],    ts[D3DTSS_ALPHAOP],
                        ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2], rs[D3DRS_TEXTUREFACTOR], true};
         CombineKey& sent = combine_[u];
         if (!sent.valid || std::memcmp(&key, &sent, offsetof(CombineKey, valid)) != 0) {

@@ -26,8 +26,8 @@ struct DeviceLink {
 class MemoryTexture : public win32::ComObject<IDirect3DTexture9> {
 public:
     // levels 0: the full chain. The caller has checked format and sizes.
-    MemoryTexture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT levels, DWORD usage,
-                  D3DFORMAT format, D3DPOOL pool);
+    MemoryTexture(std::shared_ptr<DeviceLink> link, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                  D3DPOOL pool);
 
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }

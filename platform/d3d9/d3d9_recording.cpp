@@ -14,7 +14,9 @@ namespace d3d9rec {
 
 namespace {
 
-std::string U(DWORD v) { return std::to_string(v); }
+std::string U(DWORD v) {
+    return std::to_string(v);
+}
 
 std::string F(float v) {
     char buf[32];
@@ -22,7 +24,9 @@ std::string F(float v) {
     return buf;
 }
 
-std::string P(const void* p) { return p ? "ptr" : "null"; }
+std::string P(const void* p) {
+    return p ? "ptr" : "null";
+}
 
 std::string Join(const std::string& method, std::initializer_list<std::string> parts) {
     std::string s = method + "(";
@@ -69,6 +73,7 @@ public:
         return Run(name_, "GetLevelDesc", Join("GetLevelDesc", {U(level)}), {(double)level},
                    [&] { return MemoryTexture::GetLevelDesc(level, desc); });
     }
+
 protected:
     ~RecTexture() override {
         Recorder::Get().TextureCount(-1);
@@ -181,14 +186,14 @@ public:
     }
     HRESULT SetViewport(const D3DVIEWPORT9* v) override {
         Call* c = nullptr;
-        std::string text = v ? Join("SetViewport", {U(v->X), U(v->Y), U(v->Width), U(v->Height), F(v->MinZ), F(v->MaxZ)})
-                             : "SetViewport(null)";
+        std::string text =
+            v ? Join("SetViewport", {U(v->X), U(v->Y), U(v->Width), U(v->Height), F(v->MinZ), F(v->MaxZ)})
+              : "SetViewport(null)";
         std::vector<double> args;
         if (v) args = {(double)v->X, (double)v->Y, (double)v->Width, (double)v->Height, v->MinZ, v->MaxZ};
         HRESULT hr = Run(
             "Device", "SetViewport", text, args,
-            [&] { return rec_.SetViewport(v, params_.BackBufferWidth, params_.BackBufferHeight); },
-            &c);
+            [&] { return rec_.SetViewport(v, params_.BackBufferWidth, params_.BackBufferHeight); }, &c);
         if (v) c->viewport = *v;
         return hr;
     }
@@ -199,8 +204,7 @@ public:
         Call* c = nullptr;
         HRESULT hr = Run(
             "Device", "SetTransform", Join("SetTransform", {d3d9::TransformName(s), P(m)}), {(double)s},
-            [&] { return rec_.SetTransform(s, m); },
-            &c);
+            [&] { return rec_.SetTransform(s, m); }, &c);
         if (m) c->matrix = *m;
         return hr;
     }
@@ -251,7 +255,8 @@ public:
         return hr;
     }
     HRESULT GetTexture(DWORD i, IDirect3DBaseTexture9** t) override {
-        return Run("Device", "GetTexture", Join("GetTexture", {U(i)}), {(double)i}, [&] { return rec_.GetTexture(i, t); });
+        return Run("Device", "GetTexture", Join("GetTexture", {U(i)}), {(double)i},
+                   [&] { return rec_.GetTexture(i, t); });
     }
     HRESULT SetFVF(DWORD fvf) override {
         char text[32];
@@ -264,9 +269,7 @@ public:
     HRESULT SetMaterial(const D3DMATERIAL9* m) override {
         Call* c = nullptr;
         HRESULT hr = Run(
-            "Device", "SetMaterial", Join("SetMaterial", {P(m)}), {},
-            [&] { return rec_.SetMaterial(m); },
-            &c);
+            "Device", "SetMaterial", Join("SetMaterial", {P(m)}), {}, [&] { return rec_.SetMaterial(m); }, &c);
         if (m) c->material = *m;
         return hr;
     }
@@ -276,15 +279,12 @@ public:
     HRESULT SetLight(DWORD i, const D3DLIGHT9* l) override {
         Call* c = nullptr;
         HRESULT hr = Run(
-            "Device", "SetLight", Join("SetLight", {U(i), P(l)}), {(double)i},
-            [&] { return rec_.SetLight(i, l); },
-            &c);
+            "Device", "SetLight", Join("SetLight", {U(i), P(l)}), {(double)i}, [&] { return rec_.SetLight(i, l); }, &c);
         if (l) c->light = *l;
         return hr;
     }
     HRESULT GetLight(DWORD i, D3DLIGHT9* l) override {
-        return Run("Device", "GetLight", Join("GetLight", {U(i)}), {(double)i},
-                   [&] { return rec_.GetLight(i, l); });
+        return Run("Device", "GetLight", Join("GetLight", {U(i)}), {(double)i}, [&] { return rec_.GetLight(i, l); });
     }
     HRESULT LightEnable(DWORD i, BOOL on) override {
         return Run("Device", "LightEnable", Join("LightEnable", {U(i), U(on ? 1 : 0)}), {(double)i, on ? 1.0 : 0.0},
@@ -416,8 +416,8 @@ public:
         return 1;
     }
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
-        return Run("Direct3D", "GetAdapterDisplayMode", Join("GetAdapterDisplayMode", {U(adapter)}),
-                   {(double)adapter}, [&] {
+        return Run("Direct3D", "GetAdapterDisplayMode", Join("GetAdapterDisplayMode", {U(adapter)}), {(double)adapter},
+                   [&] {
                        if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
                        *mode = Recorder::Get().displayMode;
                        return D3D_OK;
@@ -425,8 +425,8 @@ public:
     }
     HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT back, BOOL windowed) override {
         return Run("Direct3D", "CheckDeviceType",
-                   Join("CheckDeviceType", {U(adapter), U(type), d3d9::FormatName(display), d3d9::FormatName(back),
-                                            U(windowed ? 1 : 0)}),
+                   Join("CheckDeviceType",
+                        {U(adapter), U(type), d3d9::FormatName(display), d3d9::FormatName(back), U(windowed ? 1 : 0)}),
                    {(double)adapter, (double)type, (double)display, (double)back, windowed ? 1.0 : 0.0}, [&] {
                        if (adapter != 0) return D3DERR_INVALIDCALL;
                        if (Refused(display) || Refused(back)) return D3DERR_NOTAVAILABLE;
@@ -484,8 +484,7 @@ public:
                          IDirect3DDevice9** device) override {
         Call* c = nullptr;
         HRESULT hr = Run(
-            "Direct3D", "CreateDevice",
-            Join("CreateDevice", {U(adapter), U(type), P(focus), U(flags)}),
+            "Direct3D", "CreateDevice", Join("CreateDevice", {U(adapter), U(type), P(focus), U(flags)}),
             {(double)adapter, (double)type, (double)flags},
             [&] {
                 if (!device) return D3DERR_INVALIDCALL;
@@ -545,7 +544,9 @@ void Recorder::Install() {
     D3D9_SetCreateFunction(CreateRecordingDirect3D);
 }
 
-void Recorder::Uninstall() { D3D9_SetCreateFunction(nullptr); }
+void Recorder::Uninstall() {
+    D3D9_SetCreateFunction(nullptr);
+}
 
 void Recorder::Reset() {
     calls_.clear();

@@ -104,8 +104,8 @@ public:
     // ---- used by the recording objects
     // Logs a call; returns the scripted failure for it, or D3D_OK.
     HRESULT Scripted(const std::string& method);
-    Call& Log(const std::string& object, const std::string& method, const std::string& text,
-              std::vector<double> args, HRESULT result);
+    Call& Log(const std::string& object, const std::string& method, const std::string& text, std::vector<double> args,
+              HRESULT result);
     HRESULT NextCooperativeLevel();
     void DeviceMade(IDirect3DDevice9* device, int delta);
     void TextureCount(int delta) { liveTextures_ += delta; }

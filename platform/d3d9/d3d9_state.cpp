@@ -94,10 +94,18 @@ void DeviceState::SetDefaults(UINT backBufferWidth, UINT backBufferHeight, bool 
     fvf = 0;
 }
 
-bool IsRenderState(D3DRENDERSTATETYPE state) { return state >= D3DRS_ZENABLE && state < D3DRS_COUNT; }
-bool IsSamplerState(D3DSAMPLERSTATETYPE type) { return type >= D3DSAMP_ADDRESSU && type < D3DSAMP_COUNT; }
-bool IsStageState(D3DTEXTURESTAGESTATETYPE type) { return type >= D3DTSS_COLOROP && type < D3DTSS_COUNT; }
-bool IsTransform(D3DTRANSFORMSTATETYPE type) { return type >= D3DTS_WORLD && type < D3DTS_COUNT; }
+bool IsRenderState(D3DRENDERSTATETYPE state) {
+    return state >= D3DRS_ZENABLE && state < D3DRS_COUNT;
+}
+bool IsSamplerState(D3DSAMPLERSTATETYPE type) {
+    return type >= D3DSAMP_ADDRESSU && type < D3DSAMP_COUNT;
+}
+bool IsStageState(D3DTEXTURESTAGESTATETYPE type) {
+    return type >= D3DTSS_COLOROP && type < D3DTSS_COUNT;
+}
+bool IsTransform(D3DTRANSFORMSTATETYPE type) {
+    return type >= D3DTS_WORLD && type < D3DTS_COUNT;
+}
 
 D3DMATRIX IdentityMatrix() {
     D3DMATRIX m;
@@ -180,30 +188,41 @@ bool DecodeFvf(DWORD fvf, FvfLayout* layout) {
 UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
     if (primitiveCount == 0) return 0;
     switch (type) {
-        case D3DPT_POINTLIST: return primitiveCount;
-        case D3DPT_LINELIST: return primitiveCount * 2;
-        case D3DPT_LINESTRIP: return primitiveCount + 1;
-        case D3DPT_TRIANGLELIST: return primitiveCount * 3;
+        case D3DPT_POINTLIST:
+            return primitiveCount;
+        case D3DPT_LINELIST:
+            return primitiveCount * 2;
+        case D3DPT_LINESTRIP:
+            return primitiveCount + 1;
+        case D3DPT_TRIANGLELIST:
+            return primitiveCount * 3;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: return primitiveCount + 2;
-        default: return 0;
+        case D3DPT_TRIANGLEFAN:
+            return primitiveCount + 2;
+        default:
+            return 0;
     }
 }
 
 UINT BytesPerPixel(D3DFORMAT format) {
     switch (format) {
         case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: return 4;
-        case D3DFMT_R8G8B8: return 3;
+        case D3DFMT_X8R8G8B8:
+            return 4;
+        case D3DFMT_R8G8B8:
+            return 3;
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
         case D3DFMT_A4R4G4B4:
         case D3DFMT_X4R4G4B4:
-        case D3DFMT_A8L8: return 2;
+        case D3DFMT_A8L8:
+            return 2;
         case D3DFMT_A8:
-        case D3DFMT_L8: return 1;
-        default: return 0;
+        case D3DFMT_L8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -218,8 +237,10 @@ bool IsTextureFormat(D3DFORMAT format) {
         case D3DFMT_X4R4G4B4:
         case D3DFMT_A8:
         case D3DFMT_L8:
-        case D3DFMT_A8L8: return true;
-        default: return false;
+        case D3DFMT_A8L8:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -229,8 +250,10 @@ bool IsBackBufferFormat(D3DFORMAT format) {
         case D3DFMT_X8R8G8B8:
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: return true;
-        default: return false;
+        case D3DFMT_A1R5G5B5:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -246,8 +269,10 @@ bool IsDepthFormat(D3DFORMAT format) {
         case D3DFMT_D24S8:
         case D3DFMT_D24X8:
         case D3DFMT_D24X4S4:
-        case D3DFMT_D16: return true;
-        default: return false;
+        case D3DFMT_D16:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -267,6 +292,8 @@ UINT FullMipCount(UINT width, UINT height) {
 
 const char* RenderStateName(D3DRENDERSTATETYPE state) {
     switch (state) {
+// The name tables below stay as written: one line of NAME entries per row.
+// clang-format off
 #define NAME(x) \
     case x: return #x;
         NAME(D3DRS_ZENABLE) NAME(D3DRS_FILLMODE) NAME(D3DRS_SHADEMODE) NAME(D3DRS_ZWRITEENABLE)
@@ -340,7 +367,8 @@ const char* ResultName(HRESULT result) {
         NAME(D3DERR_DEVICELOST) NAME(D3DERR_DEVICENOTRESET) NAME(D3DERR_NOTAVAILABLE) NAME(D3DERR_OUTOFVIDEOMEMORY)
         NAME(D3DERR_INVALIDCALL) NAME(D3DERR_WASSTILLDRAWING) NAME(E_OUTOFMEMORY) NAME(E_NOINTERFACE)
 #undef NAME
-        default: return "?";
+            // clang-format on
+            default : return "?";
     }
 }
 

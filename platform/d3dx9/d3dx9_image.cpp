@@ -110,7 +110,8 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     if (kind == D3DX_FILTER_NONE) {
         UINT w = std::min(width, src.width), h = std::min(height, src.height);
         for (UINT y = 0; y < h; ++y)
-            std::copy_n(&src.pixels[static_cast<size_t>(y) * src.width], w, &dst.pixels[static_cast<size_t>(y) * width]);
+            std::copy_n(&src.pixels[static_cast<size_t>(y) * src.width], w,
+                        &dst.pixels[static_cast<size_t>(y) * width]);
         return dst;
     }
     if (width == src.width && height == src.height) {
@@ -177,21 +178,21 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
 
 UINT BytesPerPixel(D3DFORMAT format) {
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        return 4;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8:
-        return 2;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        return 1;
-    default:
-        return 0;
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            return 4;
+        case D3DFMT_R5G6B5:
+        case D3DFMT_X1R5G5B5:
+        case D3DFMT_A1R5G5B5:
+        case D3DFMT_A4R4G4B4:
+        case D3DFMT_X4R4G4B4:
+        case D3DFMT_A8L8:
+            return 2;
+        case D3DFMT_A8:
+        case D3DFMT_L8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -206,56 +207,67 @@ void EncodeEach(const std::uint32_t* argb, UINT count, std::uint8_t* out, F f) {
     }
 }
 
-inline std::uint32_t R(std::uint32_t p) { return (p >> 16) & 0xFF; }
-inline std::uint32_t G(std::uint32_t p) { return (p >> 8) & 0xFF; }
-inline std::uint32_t B(std::uint32_t p) { return p & 0xFF; }
-inline std::uint32_t A(std::uint32_t p) { return p >> 24; }
-inline std::uint32_t Lum(std::uint32_t p) { return (R(p) * 77 + G(p) * 150 + B(p) * 29 + 128) >> 8; }
+inline std::uint32_t R(std::uint32_t p) {
+    return (p >> 16) & 0xFF;
+}
+inline std::uint32_t G(std::uint32_t p) {
+    return (p >> 8) & 0xFF;
+}
+inline std::uint32_t B(std::uint32_t p) {
+    return p & 0xFF;
+}
+inline std::uint32_t A(std::uint32_t p) {
+    return p >> 24;
+}
+inline std::uint32_t Lum(std::uint32_t p) {
+    return (R(p) * 77 + G(p) * 150 + B(p) * 29 + 128) >> 8;
+}
 
 }  // namespace
 
 void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, UINT count, std::uint8_t* out) {
     switch (format) {
-    case D3DFMT_A8R8G8B8:
-        EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p; });
-        break;
-    case D3DFMT_X8R8G8B8:
-        EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p | 0xFF000000u; });
-        break;
-    case D3DFMT_R5G6B5:
-        EncodeEach<2>(argb, count, out,
-                      [](std::uint32_t p) { return ((R(p) >> 3) << 11) | ((G(p) >> 2) << 5) | (B(p) >> 3); });
-        break;
-    case D3DFMT_X1R5G5B5:
-        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
-            return 0x8000u | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
-        });
-        break;
-    case D3DFMT_A1R5G5B5:
-        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
-            return ((A(p) >> 7) << 15) | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
-        });
-        break;
-    case D3DFMT_A4R4G4B4:
-        EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
-            return ((A(p) >> 4) << 12) | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4);
-        });
-        break;
-    case D3DFMT_X4R4G4B4:
-        EncodeEach<2>(argb, count, out,
-                      [](std::uint32_t p) { return 0xF000u | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4); });
-        break;
-    case D3DFMT_A8L8:
-        EncodeEach<2>(argb, count, out, [](std::uint32_t p) { return (A(p) << 8) | Lum(p); });
-        break;
-    case D3DFMT_A8:
-        EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return A(p); });
-        break;
-    case D3DFMT_L8:
-        EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return Lum(p); });
-        break;
-    default:
-        return;
+        case D3DFMT_A8R8G8B8:
+            EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p; });
+            break;
+        case D3DFMT_X8R8G8B8:
+            EncodeEach<4>(argb, count, out, [](std::uint32_t p) { return p | 0xFF000000u; });
+            break;
+        case D3DFMT_R5G6B5:
+            EncodeEach<2>(argb, count, out,
+                          [](std::uint32_t p) { return ((R(p) >> 3) << 11) | ((G(p) >> 2) << 5) | (B(p) >> 3); });
+            break;
+        case D3DFMT_X1R5G5B5:
+            EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+                return 0x8000u | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
+            });
+            break;
+        case D3DFMT_A1R5G5B5:
+            EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+                return ((A(p) >> 7) << 15) | ((R(p) >> 3) << 10) | ((G(p) >> 3) << 5) | (B(p) >> 3);
+            });
+            break;
+        case D3DFMT_A4R4G4B4:
+            EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+                return ((A(p) >> 4) << 12) | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4);
+            });
+            break;
+        case D3DFMT_X4R4G4B4:
+            EncodeEach<2>(argb, count, out, [](std::uint32_t p) {
+                return 0xF000u | ((R(p) >> 4) << 8) | ((G(p) >> 4) << 4) | (B(p) >> 4);
+            });
+            break;
+        case D3DFMT_A8L8:
+            EncodeEach<2>(argb, count, out, [](std::uint32_t p) { return (A(p) << 8) | Lum(p); });
+            break;
+        case D3DFMT_A8:
+            EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return A(p); });
+            break;
+        case D3DFMT_L8:
+            EncodeEach<1>(argb, count, out, [](std::uint32_t p) { return Lum(p); });
+            break;
+        default:
+            return;
     }
 }
 

@@ -5,7 +5,9 @@ namespace d3dx {
 
 namespace {
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 class Builder {
 public:

@@ -26,9 +26,9 @@ namespace d3dx {
 struct TextLine {
     size_t begin;  // byte offsets into the text: [begin, end)
     size_t end;
-    int width;     // pixels
-    int x;         // offset of the line from the box's left edge
-    int y;         // offset of the line's top from the box's top edge
+    int width;  // pixels
+    int x;      // offset of the line from the box's left edge
+    int y;      // offset of the line's top from the box's top edge
 };
 
 struct TextLayout {
@@ -40,7 +40,7 @@ struct TextLayout {
 // Width in pixels of text[0, count) drawn on one line.
 typedef std::function<int(const char* text, size_t count)> MeasureText;
 
-TextLayout LayoutText(const char* text, size_t length, DWORD format, int boxWidth, int boxHeight,
-                      int lineHeight, const MeasureText& measure);
+TextLayout LayoutText(const char* text, size_t length, DWORD format, int boxWidth, int boxHeight, int lineHeight,
+                      const MeasureText& measure);
 
 }  // namespace d3dx

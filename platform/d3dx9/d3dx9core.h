@@ -63,8 +63,7 @@ struct ID3DXFont : public IUnknown {
     virtual HRESULT GetDevice(LPDIRECT3DDEVICE9* device) = 0;  // adds a reference
     // The height of the text drawn (see above); 0 on failure or for an empty text. count -1:
     // the text runs to its terminating zero. The device's states are as they were afterwards.
-    virtual INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
-                          D3DCOLOR color) = 0;
+    virtual INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };
@@ -72,6 +71,6 @@ typedef ID3DXFont* LPD3DXFONT;
 
 // D3D_OK; D3DERR_INVALIDCALL for a null device, face or output; D3DXERR_INVALIDDATA when no
 // face can be opened. The font keeps a reference to the device.
-HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 device, INT height, UINT width, UINT weight, UINT mipLevels,
-                        BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
-                        LPCSTR faceName, LPD3DXFONT* font);
+HRESULT D3DXCreateFontA(LPDIRECT3DDEVICE9 device, INT height, UINT width, UINT weight, UINT mipLevels, BOOL italic,
+                        DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName,
+                        LPD3DXFONT* font);

@@ -48,7 +48,8 @@ bool ResolveFace(const char* name, bool bold, bool italic, FaceFile* out) {
         out->path = reinterpret_cast<const char*>(file);
         int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out->index = index;
-        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) out->bold = weight >= FC_WEIGHT_DEMIBOLD;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
+            out->bold = weight >= FC_WEIGHT_DEMIBOLD;
         if (FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch) out->italic = slant != FC_SLANT_ROMAN;
     }
     FcPatternDestroy(match);
@@ -156,9 +157,8 @@ public:
         if (sprite || !text || !rect) return 0;
         const size_t length = count < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(count));
         const int boxW = rect->right - rect->left, boxH = rect->bottom - rect->top;
-        d3dx::TextLayout layout = d3dx::LayoutText(
-            text, length, format, boxW, boxH, lineHeight_,
-            [this](const char* s, size_t n) { return Measure(s, n); });
+        d3dx::TextLayout layout = d3dx::LayoutText(text, length, format, boxW, boxH, lineHeight_,
+                                                   [this](const char* s, size_t n) { return Measure(s, n); });
         if (layout.lines.empty()) return 0;
         int result = layout.height;
         if (format & (DT_VCENTER | DT_BOTTOM)) result = layout.lines.front().y + layout.height;
@@ -242,10 +242,22 @@ private:
         const float rr = static_cast<float>(r.right), b = static_cast<float>(r.bottom);
         if (q.x1 <= l || q.x0 >= rr || q.y1 <= t || q.y0 >= b) return false;
         const float du = (q.u1 - q.u0) / (q.x1 - q.x0), dv = (q.v1 - q.v0) / (q.y1 - q.y0);
-        if (q.x0 < l) { q.u0 += (l - q.x0) * du; q.x0 = l; }
-        if (q.x1 > rr) { q.u1 -= (q.x1 - rr) * du; q.x1 = rr; }
-        if (q.y0 < t) { q.v0 += (t - q.y0) * dv; q.y0 = t; }
-        if (q.y1 > b) { q.v1 -= (q.y1 - b) * dv; q.y1 = b; }
+        if (q.x0 < l) {
+            q.u0 += (l - q.x0) * du;
+            q.x0 = l;
+        }
+        if (q.x1 > rr) {
+            q.u1 -= (q.x1 - rr) * du;
+            q.x1 = rr;
+        }
+        if (q.y0 < t) {
+            q.v0 += (t - q.y0) * dv;
+            q.y0 = t;
+        }
+        if (q.y1 > b) {
+            q.v1 -= (q.y1 - b) * dv;
+            q.y1 = b;
+        }
         return true;
     }
 
@@ -264,8 +276,8 @@ private:
         int minx = 0, maxx, miny, maxy, advance;
         if (TTF_GlyphMetrics32(font_, c, &minx, &maxx, &miny, &maxy, &advance) == 0) g.offsetX = std::min(0, minx);
         SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* rendered = antialiased_ ? TTF_RenderGlyph32_Blended(font_, c, white)
-                                             : TTF_RenderGlyph32_Solid(font_, c, white);
+        SDL_Surface* rendered =
+            antialiased_ ? TTF_RenderGlyph32_Blended(font_, c, white) : TTF_RenderGlyph32_Solid(font_, c, white);
         SDL_Surface* argb = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (rendered) SDL_FreeSurface(rendered);
         if (argb && HasInk(argb) && Place(argb->w, argb->h, &g) && !Upload(argb, g)) g.w = 0;
@@ -329,8 +341,8 @@ private:
         D3DLOCKED_RECT lr{};
         if (FAILED(pages_[g.page]->LockRect(0, &lr, &r, 0))) return false;
         for (int y = 0; y < g.h; ++y)
-            std::memcpy(static_cast<Uint8*>(lr.pBits) + y * lr.Pitch, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
-                        static_cast<size_t>(g.w) * 4);
+            std::memcpy(static_cast<Uint8*>(lr.pBits) + y * lr.Pitch,
+                        static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(g.w) * 4);
         pages_[g.page]->UnlockRect(0);
         return true;
     }
@@ -338,8 +350,8 @@ private:
     // One draw per atlas page (almost always a single page).
     void Draw(D3DCOLOR color) {
         if (quads_.empty()) return;
-        const bool onePage = std::all_of(quads_.begin(), quads_.end(),
-                                         [&](const PageQuad& q) { return q.page == quads_.front().page; });
+        const bool onePage =
+            std::all_of(quads_.begin(), quads_.end(), [&](const PageQuad& q) { return q.page == quads_.front().page; });
         if (!onePage)
             std::stable_sort(quads_.begin(), quads_.end(),
                              [](const PageQuad& a, const PageQuad& b) { return a.page < b.page; });
@@ -371,11 +383,12 @@ private:
             const Vertex c{x0, y1, 0, 1, color, q.u0, q.v1}, d{x1, y1, 0, 1, color, q.u1, q.v1};
             v.insert(v.end(), {a, b, c, c, b, d});
         }
-        static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,  D3DRS_DESTBLEND,
-                                                     D3DRS_ZENABLE,          D3DRS_CULLMODE,  D3DRS_LIGHTING,
+        static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,        D3DRS_DESTBLEND,
+                                                     D3DRS_ZENABLE,          D3DRS_CULLMODE,        D3DRS_LIGHTING,
                                                      D3DRS_FOGENABLE,        D3DRS_ALPHATESTENABLE, D3DRS_FILLMODE};
-        static const DWORD kValues[] = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DZB_FALSE, D3DCULL_NONE,
-                                        FALSE, FALSE, FALSE, D3DFILL_SOLID};
+        static const DWORD kValues[] = {
+            TRUE,  D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DZB_FALSE, D3DCULL_NONE, FALSE, FALSE,
+            FALSE, D3DFILL_SOLID};
         static const D3DTEXTURESTAGESTATETYPE kStage[] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
                                                           D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
         static const DWORD kStageValues[] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,

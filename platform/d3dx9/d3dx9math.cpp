@@ -4,16 +4,28 @@
 #include <cmath>
 #include <cstring>
 
-D3DXMATRIX::D3DXMATRIX(const float* f) { std::memcpy(&_11, f, sizeof(float) * 16); }
+D3DXMATRIX::D3DXMATRIX(const float* f) {
+    std::memcpy(&_11, f, sizeof(float) * 16);
+}
 
-D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14,
-                       float f21, float f22, float f23, float f24,
-                       float f31, float f32, float f33, float f34,
-                       float f41, float f42, float f43, float f44) {
-    _11 = f11; _12 = f12; _13 = f13; _14 = f14;
-    _21 = f21; _22 = f22; _23 = f23; _24 = f24;
-    _31 = f31; _32 = f32; _33 = f33; _34 = f34;
-    _41 = f41; _42 = f42; _43 = f43; _44 = f44;
+D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24,
+                       float f31, float f32, float f33, float f34, float f41, float f42, float f43, float f44) {
+    _11 = f11;
+    _12 = f12;
+    _13 = f13;
+    _14 = f14;
+    _21 = f21;
+    _22 = f22;
+    _23 = f23;
+    _24 = f24;
+    _31 = f31;
+    _32 = f32;
+    _33 = f33;
+    _34 = f34;
+    _41 = f41;
+    _42 = f42;
+    _43 = f43;
+    _44 = f44;
 }
 
 D3DXMATRIX& D3DXMATRIX::operator*=(const D3DXMATRIX& mat) {
@@ -56,8 +68,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3
     D3DXMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = pM1->m[i][0] * pM2->m[0][j] + pM1->m[i][1] * pM2->m[1][j] +
-                        pM1->m[i][2] * pM2->m[2][j] + pM1->m[i][3] * pM2->m[3][j];
+            r.m[i][j] = pM1->m[i][0] * pM2->m[0][j] + pM1->m[i][1] * pM2->m[1][j] + pM1->m[i][2] * pM2->m[2][j] +
+                        pM1->m[i][3] * pM2->m[3][j];
     *pOut = r;
     return pOut;
 }
@@ -105,8 +117,8 @@ static double Cofactors(const D3DXMATRIX* pM, double inv[16]) {
              a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
     inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
               a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
-              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] -
+              a[8] * a[2] * a[5];
     return a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
 }
 
@@ -127,37 +139,48 @@ D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXM
 
 D3DXMATRIX* D3DXMatrixTranslation(D3DXMATRIX* pOut, float x, float y, float z) {
     D3DXMatrixIdentity(pOut);
-    pOut->_41 = x; pOut->_42 = y; pOut->_43 = z;
+    pOut->_41 = x;
+    pOut->_42 = y;
+    pOut->_43 = z;
     return pOut;
 }
 
 D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* pOut, float sx, float sy, float sz) {
     SetZero(pOut);
-    pOut->_11 = sx; pOut->_22 = sy; pOut->_33 = sz; pOut->_44 = 1.0f;
+    pOut->_11 = sx;
+    pOut->_22 = sy;
+    pOut->_33 = sz;
+    pOut->_44 = 1.0f;
     return pOut;
 }
 
 D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* pOut, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
     D3DXMatrixIdentity(pOut);
-    pOut->_22 = c; pOut->_23 = s;
-    pOut->_32 = -s; pOut->_33 = c;
+    pOut->_22 = c;
+    pOut->_23 = s;
+    pOut->_32 = -s;
+    pOut->_33 = c;
     return pOut;
 }
 
 D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* pOut, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
     D3DXMatrixIdentity(pOut);
-    pOut->_11 = c; pOut->_13 = -s;
-    pOut->_31 = s; pOut->_33 = c;
+    pOut->_11 = c;
+    pOut->_13 = -s;
+    pOut->_31 = s;
+    pOut->_33 = c;
     return pOut;
 }
 
 D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* pOut, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
     D3DXMatrixIdentity(pOut);
-    pOut->_11 = c; pOut->_12 = s;
-    pOut->_21 = -s; pOut->_22 = c;
+    pOut->_11 = c;
+    pOut->_12 = s;
+    pOut->_21 = -s;
+    pOut->_22 = c;
     return pOut;
 }
 
@@ -225,17 +248,23 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const 
     D3DXVECTOR3 yaxis;
     D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
     D3DXMatrixIdentity(pOut);
-    pOut->_11 = xaxis.x; pOut->_12 = yaxis.x; pOut->_13 = zaxis.x;
-    pOut->_21 = xaxis.y; pOut->_22 = yaxis.y; pOut->_23 = zaxis.y;
-    pOut->_31 = xaxis.z; pOut->_32 = yaxis.z; pOut->_33 = zaxis.z;
+    pOut->_11 = xaxis.x;
+    pOut->_12 = yaxis.x;
+    pOut->_13 = zaxis.x;
+    pOut->_21 = xaxis.y;
+    pOut->_22 = yaxis.y;
+    pOut->_23 = zaxis.y;
+    pOut->_31 = xaxis.z;
+    pOut->_32 = yaxis.z;
+    pOut->_33 = zaxis.z;
     pOut->_41 = -D3DXVec3Dot(&xaxis, pEye);
     pOut->_42 = -D3DXVec3Dot(&yaxis, pEye);
     pOut->_43 = -D3DXVec3Dot(&zaxis, pEye);
     return pOut;
 }
 
-HRESULT D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation,
-                            D3DXVECTOR3* pOutTranslation, const D3DXMATRIX* pM) {
+HRESULT D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation, D3DXVECTOR3* pOutTranslation,
+                            const D3DXMATRIX* pM) {
     // Row i of the upper 3x3 is axis i of the rotation scaled by scale i.
     D3DXVECTOR3 row[3] = {D3DXVECTOR3(pM->_11, pM->_12, pM->_13), D3DXVECTOR3(pM->_21, pM->_22, pM->_23),
                           D3DXVECTOR3(pM->_31, pM->_32, pM->_33)};
@@ -259,7 +288,9 @@ HRESULT D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation
     return D3D_OK;
 }
 
-float D3DXVec3Length(const D3DXVECTOR3* pV) { return std::sqrt(D3DXVec3LengthSq(pV)); }
+float D3DXVec3Length(const D3DXVECTOR3* pV) {
+    return std::sqrt(D3DXVec3LengthSq(pV));
+}
 
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV) {
     float len = D3DXVec3Length(pV);
@@ -276,10 +307,8 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV) {
 
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM) {
     float x = pV->x, y = pV->y, z = pV->z;
-    D3DXVECTOR4 r(x * pM->_11 + y * pM->_21 + z * pM->_31 + pM->_41,
-                  x * pM->_12 + y * pM->_22 + z * pM->_32 + pM->_42,
-                  x * pM->_13 + y * pM->_23 + z * pM->_33 + pM->_43,
-                  x * pM->_14 + y * pM->_24 + z * pM->_34 + pM->_44);
+    D3DXVECTOR4 r(x * pM->_11 + y * pM->_21 + z * pM->_31 + pM->_41, x * pM->_12 + y * pM->_22 + z * pM->_32 + pM->_42,
+                  x * pM->_13 + y * pM->_23 + z * pM->_33 + pM->_43, x * pM->_14 + y * pM->_24 + z * pM->_34 + pM->_44);
     *pOut = r;
     return pOut;
 }
@@ -296,8 +325,7 @@ D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, co
 
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM) {
     float x = pV->x, y = pV->y, z = pV->z;
-    D3DXVECTOR3 r(x * pM->_11 + y * pM->_21 + z * pM->_31,
-                  x * pM->_12 + y * pM->_22 + z * pM->_32,
+    D3DXVECTOR3 r(x * pM->_11 + y * pM->_21 + z * pM->_31, x * pM->_12 + y * pM->_22 + z * pM->_32,
                   x * pM->_13 + y * pM->_23 + z * pM->_33);
     *pOut = r;
     return pOut;
@@ -351,7 +379,10 @@ D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* pOut, const D3DXQUATERNI
         pOut->x = pOut->y = pOut->z = pOut->w = 0.0f;
     } else {
         float k = 1.0f / len;
-        pOut->x = pQ->x * k; pOut->y = pQ->y * k; pOut->z = pQ->z * k; pOut->w = pQ->w * k;
+        pOut->x = pQ->x * k;
+        pOut->y = pQ->y * k;
+        pOut->z = pQ->z * k;
+        pOut->w = pQ->w * k;
     }
     return pOut;
 }

@@ -31,23 +31,59 @@ struct D3DXMATRIX;
 
 struct D3DXVECTOR3 : public D3DVECTOR {
     D3DXVECTOR3() = default;
-    D3DXVECTOR3(float fx, float fy, float fz) { x = fx; y = fy; z = fz; }
-    D3DXVECTOR3(const D3DVECTOR& v) { x = v.x; y = v.y; z = v.z; }
-    explicit D3DXVECTOR3(const float* f) { x = f[0]; y = f[1]; z = f[2]; }
+    D3DXVECTOR3(float fx, float fy, float fz) {
+        x = fx;
+        y = fy;
+        z = fz;
+    }
+    D3DXVECTOR3(const D3DVECTOR& v) {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+    }
+    explicit D3DXVECTOR3(const float* f) {
+        x = f[0];
+        y = f[1];
+        z = f[2];
+    }
 
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    D3DXVECTOR3& operator/=(float f) { float i = 1.0f / f; x *= i; y *= i; z *= i; return *this; }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    D3DXVECTOR3& operator/=(float f) {
+        float i = 1.0f / f;
+        x *= i;
+        y *= i;
+        z *= i;
+        return *this;
+    }
     D3DXVECTOR3 operator+() const { return *this; }
     D3DXVECTOR3 operator-() const { return D3DXVECTOR3(-x, -y, -z); }
     D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x + v.x, y + v.y, z + v.z); }
     D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x - v.x, y - v.y, z - v.z); }
     D3DXVECTOR3 operator*(float f) const { return D3DXVECTOR3(x * f, y * f, z * f); }
-    D3DXVECTOR3 operator/(float f) const { float i = 1.0f / f; return D3DXVECTOR3(x * i, y * i, z * i); }
+    D3DXVECTOR3 operator/(float f) const {
+        float i = 1.0f / f;
+        return D3DXVECTOR3(x * i, y * i, z * i);
+    }
     friend D3DXVECTOR3 operator*(float f, const D3DXVECTOR3& v) { return v * f; }
     bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
@@ -75,10 +111,8 @@ struct D3DXMATRIX : public D3DMATRIX {
     D3DXMATRIX() = default;
     D3DXMATRIX(const D3DMATRIX& mat) : D3DMATRIX(mat) {}
     explicit D3DXMATRIX(const float* f);
-    D3DXMATRIX(float f11, float f12, float f13, float f14,
-               float f21, float f22, float f23, float f24,
-               float f31, float f32, float f33, float f34,
-               float f41, float f42, float f43, float f44);
+    D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24, float f31,
+               float f32, float f33, float f34, float f41, float f42, float f43, float f44);
 
     float& operator()(unsigned row, unsigned col) { return m[row][col]; }
     float operator()(unsigned row, unsigned col) const { return m[row][col]; }
@@ -115,32 +149,44 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fovy, float aspec
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
                                const D3DXVECTOR3* pUp);
 // Splits M = scaling * rotation * translation. D3DERR_INVALIDCALL when a scale is zero.
-HRESULT D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation,
-                            D3DXVECTOR3* pOutTranslation, const D3DXMATRIX* pM);
+HRESULT D3DXMatrixDecompose(D3DXVECTOR3* pOutScale, D3DXQUATERNION* pOutRotation, D3DXVECTOR3* pOutTranslation,
+                            const D3DXMATRIX* pM);
 
 // ---- vectors ----
-inline float D3DXVec3LengthSq(const D3DXVECTOR3* pV) { return pV->x * pV->x + pV->y * pV->y + pV->z * pV->z; }
+inline float D3DXVec3LengthSq(const D3DXVECTOR3* pV) {
+    return pV->x * pV->x + pV->y * pV->y + pV->z * pV->z;
+}
 float D3DXVec3Length(const D3DXVECTOR3* pV);
-inline float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+inline float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 inline D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
     D3DXVECTOR3 r(a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x);
     *pOut = r;
     return pOut;
 }
 inline D3DXVECTOR3* D3DXVec3Add(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    pOut->x = a->x + b->x; pOut->y = a->y + b->y; pOut->z = a->z + b->z;
+    pOut->x = a->x + b->x;
+    pOut->y = a->y + b->y;
+    pOut->z = a->z + b->z;
     return pOut;
 }
 inline D3DXVECTOR3* D3DXVec3Subtract(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
-    pOut->x = a->x - b->x; pOut->y = a->y - b->y; pOut->z = a->z - b->z;
+    pOut->x = a->x - b->x;
+    pOut->y = a->y - b->y;
+    pOut->z = a->z - b->z;
     return pOut;
 }
 inline D3DXVECTOR3* D3DXVec3Scale(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, float s) {
-    pOut->x = pV->x * s; pOut->y = pV->y * s; pOut->z = pV->z * s;
+    pOut->x = pV->x * s;
+    pOut->y = pV->y * s;
+    pOut->z = pV->z * s;
     return pOut;
 }
 inline D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* pOut, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
-    pOut->x = a->x + s * (b->x - a->x); pOut->y = a->y + s * (b->y - a->y); pOut->z = a->z + s * (b->z - a->z);
+    pOut->x = a->x + s * (b->x - a->x);
+    pOut->y = a->y + s * (b->y - a->y);
+    pOut->z = a->z + s * (b->z - a->z);
     return pOut;
 }
 // A zero vector normalises to the zero vector.
@@ -162,7 +208,8 @@ D3DXVECTOR3* D3DXVec3Unproject(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D
 
 // ---- quaternions ----
 inline D3DXQUATERNION* D3DXQuaternionIdentity(D3DXQUATERNION* pOut) {
-    pOut->x = pOut->y = pOut->z = 0.0f; pOut->w = 1.0f;
+    pOut->x = pOut->y = pOut->z = 0.0f;
+    pOut->w = 1.0f;
     return pOut;
 }
 D3DXQUATERNION* D3DXQuaternionNormalize(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ);

@@ -86,10 +86,18 @@ HRESULT InfoOf(const std::vector<unsigned char>& bytes, D3DXIMAGE_INFO* info, in
     out.MipLevels = 1;
     out.ResourceType = D3DRTYPE_TEXTURE;
     switch (comp) {
-    case 1: out.Format = D3DFMT_L8; break;
-    case 2: out.Format = D3DFMT_A8L8; break;
-    case 3: out.Format = D3DFMT_R8G8B8; break;
-    default: out.Format = D3DFMT_A8R8G8B8; break;
+        case 1:
+            out.Format = D3DFMT_L8;
+            break;
+        case 2:
+            out.Format = D3DFMT_A8L8;
+            break;
+        case 3:
+            out.Format = D3DFMT_R8G8B8;
+            break;
+        default:
+            out.Format = D3DFMT_A8R8G8B8;
+            break;
     }
     *info = out;
     if (channels) *channels = comp;
@@ -136,15 +144,14 @@ HRESULT D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo) {
 }
 
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPDIRECT3DTEXTURE9* texture) {
-    return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, texture);
+    return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, texture);
 }
 
-HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width, UINT height,
-                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                     DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
-                                     PALETTEENTRY* palette, LPDIRECT3DTEXTURE9* texture) {
+HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width, UINT height, UINT mipLevels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                     D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                     LPDIRECT3DTEXTURE9* texture) {
     if (texture) *texture = nullptr;
     if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
     const DWORD imageKind = d3dx::FilterKind(filter, D3DX_FILTER_TRIANGLE);

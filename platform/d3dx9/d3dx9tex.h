@@ -45,19 +45,14 @@
 // The image data cannot be read.
 #define D3DXERR_INVALIDDATA MAKE_HRESULT(1, 0x876, 2905)
 
-enum D3DXIMAGE_FILEFORMAT {
-    D3DXIFF_BMP = 0,
-    D3DXIFF_JPG = 1,
-    D3DXIFF_PNG = 3,
-    D3DXIFF_FORCE_DWORD = 0x7fffffff
-};
+enum D3DXIMAGE_FILEFORMAT { D3DXIFF_BMP = 0, D3DXIFF_JPG = 1, D3DXIFF_PNG = 3, D3DXIFF_FORCE_DWORD = 0x7fffffff };
 
 struct D3DXIMAGE_INFO {
     UINT Width;
     UINT Height;
-    UINT Depth;      // 1 for every 2D image
-    UINT MipLevels;  // 1
-    D3DFORMAT Format;  // the file's pixels: A8R8G8B8, R8G8B8, A8L8 or L8
+    UINT Depth;                    // 1 for every 2D image
+    UINT MipLevels;                // 1
+    D3DFORMAT Format;              // the file's pixels: A8R8G8B8, R8G8B8, A8L8 or L8
     D3DRESOURCETYPE ResourceType;  // D3DRTYPE_TEXTURE
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
@@ -82,7 +77,7 @@ HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, LPD
 // Results as D3DXGetImageInfoFromFileA, or the failure of the device's CreateTexture or
 // LockRect. *texture is null on failure. srcInfo (may be null) gets the file's information.
 // palette is not used (no palette formats are made).
-HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width, UINT height,
-                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                     DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
-                                     PALETTEENTRY* palette, LPDIRECT3DTEXTURE9* texture);
+HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, UINT width, UINT height, UINT mipLevels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                     D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                     LPDIRECT3DTEXTURE9* texture);

@@ -168,32 +168,41 @@ private:
         self->CheckFocus();  // input that arrives after the focus went is not ours
         if (!self->acquired_) return;
         switch (event.type) {
-        case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-            Accumulate(&self->dx_, event.motion.xrel);
-            Accumulate(&self->dy_, event.motion.yrel);
-            break;
-        case SDL_MOUSEWHEEL:
-            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-            Accumulate(&self->dz_, static_cast<int64_t>(event.wheel.y) * 120 *
-                                       (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (event.button.which == SDL_TOUCH_MOUSEID) break;
-            int index = -1;
-            switch (event.button.button) {
-            case SDL_BUTTON_LEFT: index = 0; break;
-            case SDL_BUTTON_RIGHT: index = 1; break;
-            case SDL_BUTTON_MIDDLE: index = 2; break;
-            case SDL_BUTTON_X1: index = 3; break;
-            default: break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+                Accumulate(&self->dx_, event.motion.xrel);
+                Accumulate(&self->dy_, event.motion.yrel);
+                break;
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+                Accumulate(&self->dz_, static_cast<int64_t>(event.wheel.y) * 120 *
+                                           (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.which == SDL_TOUCH_MOUSEID) break;
+                int index = -1;
+                switch (event.button.button) {
+                    case SDL_BUTTON_LEFT:
+                        index = 0;
+                        break;
+                    case SDL_BUTTON_RIGHT:
+                        index = 1;
+                        break;
+                    case SDL_BUTTON_MIDDLE:
+                        index = 2;
+                        break;
+                    case SDL_BUTTON_X1:
+                        index = 3;
+                        break;
+                    default:
+                        break;
+                }
+                if (index >= 0) self->buttons_[index] = event.type == SDL_MOUSEBUTTONDOWN;
+                break;
             }
-            if (index >= 0) self->buttons_[index] = event.type == SDL_MOUSEBUTTONDOWN;
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
 

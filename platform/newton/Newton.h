@@ -88,16 +88,14 @@ typedef void (*NewtonFreeMemory)(void* ptr, int sizeInBytes);
 typedef void (*NewtonSetTransform)(const NewtonBody* body, const dFloat* matrix);
 typedef void (*NewtonApplyForceAndTorque)(const NewtonBody* body);
 
-typedef int (*NewtonContactBegin)(const NewtonMaterial* material, const NewtonBody* body0,
-                                  const NewtonBody* body1);
+typedef int (*NewtonContactBegin)(const NewtonMaterial* material, const NewtonBody* body0, const NewtonBody* body1);
 typedef int (*NewtonContactProcess)(const NewtonMaterial* material, const NewtonContact* contact);
 typedef void (*NewtonContactEnd)(const NewtonMaterial* material);
 
 // Called once per body the segment crosses, with that body's nearest hit.
 // A result below 1 shortens the segment to that fraction.
-typedef dFloat (*NewtonWorldRayFilterCallback)(const NewtonBody* body, const dFloat* hitNormal,
-                                               int collisionID, void* userData,
-                                               dFloat intersectParam);
+typedef dFloat (*NewtonWorldRayFilterCallback)(const NewtonBody* body, const dFloat* hitNormal, int collisionID,
+                                               void* userData, dFloat intersectParam);
 
 // World. NewtonCreate returns null when memory runs out.
 NewtonWorld* NewtonCreate(NewtonAllocMemory malloc, NewtonFreeMemory mfree);
@@ -105,67 +103,56 @@ void NewtonDestroy(const NewtonWorld* world);  // every body, joint and collisio
 void NewtonUpdate(const NewtonWorld* world, dFloat timestep);
 // A body whose position leaves the box is frozen.
 void NewtonSetWorldSize(const NewtonWorld* world, const dFloat* minPoint, const dFloat* maxPoint);
-void NewtonSetSolverModel(const NewtonWorld* world, int model);      // 0 exact, n: n passes
-void NewtonSetFrictionModel(const NewtonWorld* world, int model);    // 0 exact, 1 adaptive
+void NewtonSetSolverModel(const NewtonWorld* world, int model);    // 0 exact, n: n passes
+void NewtonSetFrictionModel(const NewtonWorld* world, int model);  // 0 exact, 1 adaptive
 
 // Material groups and pair properties.
 int NewtonMaterialGetDefaultGroupID(const NewtonWorld* world);
 int NewtonMaterialCreateGroupID(const NewtonWorld* world);
 void NewtonMaterialSetDefaultCollidable(const NewtonWorld* world, int id0, int id1, int state);
-void NewtonMaterialSetDefaultFriction(const NewtonWorld* world, int id0, int id1,
-                                      dFloat staticFriction, dFloat kineticFriction);
-void NewtonMaterialSetDefaultElasticity(const NewtonWorld* world, int id0, int id1,
-                                        dFloat elasticCoef);
-void NewtonMaterialSetDefaultSoftness(const NewtonWorld* world, int id0, int id1,
-                                      dFloat softnessCoef);
-void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1,
-                                        void* userData, NewtonContactBegin begin,
-                                        NewtonContactProcess process, NewtonContactEnd end);
+void NewtonMaterialSetDefaultFriction(const NewtonWorld* world, int id0, int id1, dFloat staticFriction,
+                                      dFloat kineticFriction);
+void NewtonMaterialSetDefaultElasticity(const NewtonWorld* world, int id0, int id1, dFloat elasticCoef);
+void NewtonMaterialSetDefaultSoftness(const NewtonWorld* world, int id0, int id1, dFloat softnessCoef);
+void NewtonMaterialSetCollisionCallback(const NewtonWorld* world, int id0, int id1, void* userData,
+                                        NewtonContactBegin begin, NewtonContactProcess process, NewtonContactEnd end);
 
 // Contact queries: valid only inside the contact callbacks, about the contact
 // being processed. The normal points from body1 toward body0 of the begin
 // callback; the normal speed is positive when the bodies approach.
 int NewtonMaterialGetContactFaceAttribute(const NewtonMaterial* material);  // 0: not a tree face
-void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, dFloat* position,
-                                               dFloat* normal);
-dFloat NewtonMaterialGetContactNormalSpeed(const NewtonMaterial* material,
-                                           const NewtonContact* contact);
-dFloat NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material,
-                                            const NewtonContact* contact, int index);
-void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, dFloat* dir0,
-                                               dFloat* dir1);
+void NewtonMaterialGetContactPositionAndNormal(const NewtonMaterial* material, dFloat* position, dFloat* normal);
+dFloat NewtonMaterialGetContactNormalSpeed(const NewtonMaterial* material, const NewtonContact* contact);
+dFloat NewtonMaterialGetContactTangentSpeed(const NewtonMaterial* material, const NewtonContact* contact, int index);
+void NewtonMaterialGetContactTangentDirections(const NewtonMaterial* material, dFloat* dir0, dFloat* dir1);
 void NewtonMaterialSetContactFrictionState(const NewtonMaterial* material, int state, int index);
 
 // Collisions. offsetMatrix may be null (identity). Null on failure.
-NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy, dFloat dz,
-                                 const dFloat* offsetMatrix);
+NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy, dFloat dz, const dFloat* offsetMatrix);
 // An exact sphere, or an exact ellipsoid when the radii differ.
-NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat radiusY,
-                                    dFloat radiusZ, const dFloat* offsetMatrix);
+NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat radiusY, dFloat radiusZ,
+                                    const dFloat* offsetMatrix);
 // Axis along x.
 NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, dFloat height,
                                       const dFloat* offsetMatrix);
 // Null when the points span no volume (fewer than four points off one plane)
 // or hold non-finite values.
-NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count,
-                                        const dFloat* vertexCloud, int strideInBytes,
-                                        const dFloat* offsetMatrix);
+NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const dFloat* vertexCloud,
+                                        int strideInBytes, const dFloat* offsetMatrix);
 // Wraps a convex collision in a matrix (scale, shear, shift); identity at first.
-NewtonCollision* NewtonCreateConvexHullModifier(const NewtonWorld* world,
-                                                const NewtonCollision* convexCollision);
+NewtonCollision* NewtonCreateConvexHullModifier(const NewtonWorld* world, const NewtonCollision* convexCollision);
 void NewtonConvexHullModifierSetMatrix(const NewtonCollision* modifier, const dFloat* matrix);
 void NewtonConvexHullModifierGetMatrix(const NewtonCollision* modifier, dFloat* matrix);
 // Static triangle tree; every face carries the attribute given when added.
 NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world);
 void NewtonTreeCollisionBeginBuild(const NewtonCollision* tree);
 // A face of vertexCount (3 or more) corners, fanned into triangles.
-void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount,
-                                const dFloat* vertexPtr, int strideInBytes, int faceAttribute);
+void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount, const dFloat* vertexPtr,
+                                int strideInBytes, int faceAttribute);
 // optimize: weld equal corners into shared vertices.
 void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize);
 void NewtonReleaseCollision(const NewtonWorld* world, const NewtonCollision* collision);
-void NewtonCollisionCalculateAABB(const NewtonCollision* collision, const dFloat* matrix,
-                                  dFloat* p0, dFloat* p1);
+void NewtonCollisionCalculateAABB(const NewtonCollision* collision, const dFloat* matrix, dFloat* p0, dFloat* p1);
 
 // Bodies. A new body sits at the identity matrix, static (mass 0), in the
 // default material group, auto-freeze on. Null on failure.
@@ -177,8 +164,7 @@ void* NewtonBodyGetUserData(const NewtonBody* body);
 void NewtonBodySetMatrix(const NewtonBody* body, const dFloat* matrix);  // scale is dropped
 void NewtonBodyGetMatrix(const NewtonBody* body, dFloat* matrix);
 void NewtonBodySetMassMatrix(const NewtonBody* body, dFloat mass, dFloat Ixx, dFloat Iyy, dFloat Izz);
-void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy,
-                             dFloat* Izz);
+void NewtonBodyGetMassMatrix(const NewtonBody* body, dFloat* mass, dFloat* Ixx, dFloat* Iyy, dFloat* Izz);
 void NewtonBodySetTransformCallback(const NewtonBody* body, NewtonSetTransform callback);
 void NewtonBodySetForceAndTorqueCallback(const NewtonBody* body, NewtonApplyForceAndTorque callback);
 void NewtonBodyAddForce(const NewtonBody* body, const dFloat* force);  // for the current step
@@ -187,15 +173,13 @@ void NewtonBodyGetVelocity(const NewtonBody* body, dFloat* velocity);
 void NewtonBodySetOmega(const NewtonBody* body, const dFloat* omega);
 void NewtonBodyGetOmega(const NewtonBody* body, dFloat* omega);
 // The impulse that changes the velocity at the world point pointPosit by pointDeltaVeloc.
-void NewtonAddBodyImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc,
-                          const dFloat* pointPosit);
+void NewtonAddBodyImpulse(const NewtonBody* body, const dFloat* pointDeltaVeloc, const dFloat* pointPosit);
 void NewtonWorldFreezeBody(const NewtonWorld* world, const NewtonBody* body);  // stops it, asleep
 void NewtonWorldUnfreezeBody(const NewtonWorld* world, const NewtonBody* body);
 int NewtonBodyGetAutoFreeze(const NewtonBody* body);
 // Squared speed and squared omega below which the body may fall asleep after
 // framesCount steps (the world keeps one sleep delay for all bodies).
-void NewtonBodySetFreezeTreshold(const NewtonBody* body, dFloat freezeSpeed2, dFloat freezeOmega2,
-                                 int framesCount);
+void NewtonBodySetFreezeTreshold(const NewtonBody* body, dFloat freezeSpeed2, dFloat freezeOmega2, int framesCount);
 void NewtonBodySetLinearDamping(const NewtonBody* body, dFloat linearDamp);
 void NewtonBodySetAngularDamping(const NewtonBody* body, const dFloat* angularDamp);
 void NewtonBodySetMaterialGroupID(const NewtonBody* body, int id);
@@ -206,8 +190,7 @@ void NewtonBodySetCollision(const NewtonBody* body, const NewtonCollision* colli
 // Up-vector joint: keeps the body's axis that points along pin (in world
 // space) at creation aligned with the pin; the body turns freely about it
 // and moves freely.
-NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* world, const dFloat* pin,
-                                            const NewtonBody* body);
+NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* world, const dFloat* pin, const NewtonBody* body);
 void NewtonUpVectorSetPin(const NewtonJoint* upVector, const dFloat* pin);
 void NewtonUpVectorGetPin(const NewtonJoint* upVector, dFloat* pin);
 void NewtonDestroyJoint(const NewtonWorld* world, const NewtonJoint* joint);

@@ -19,227 +19,230 @@ constexpr btScalar kMaxMargin = 0.04f;
 constexpr btScalar kFlatBodyDepth = 0.02f;
 constexpr btScalar kFlatBodyDepthShare = 0.01f;
 
-bool Finite(btScalar v) { return std::isfinite(v); }
+bool Finite(btScalar v) {
+    return std::isfinite(v);
+}
 
 // Every hull of the kit: exposes the cached local box (margin included once).
 class KitHullShape : public btConvexHullShape {
- public:
-  BT_DECLARE_ALIGNED_ALLOCATOR();
-  // The box of the points (the cached box holds the margin once).
-  void LocalBox(btVector3& lo, btVector3& hi) const {
-    getCachedLocalAabb(lo, hi);
-    const btVector3 m(getMargin(), getMargin(), getMargin());
-    lo += m;
-    hi -= m;
-  }
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
+    // The box of the points (the cached box holds the margin once).
+    void LocalBox(btVector3& lo, btVector3& hi) const {
+        getCachedLocalAabb(lo, hi);
+        const btVector3 m(getMargin(), getMargin(), getMargin());
+        lo += m;
+        hi -= m;
+    }
 };
-
 
 // An ellipsoid given by its support mapping: the core ellipsoid (radii less
 // the margin) rounded by the margin. Exact along the axes; elsewhere the
 // rounding differs from the true surface by well under the margin.
 class EllipsoidShape : public btConvexInternalShape {
- public:
-  BT_DECLARE_ALIGNED_ALLOCATOR();
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
 
-  EllipsoidShape(const btVector3& radii, btScalar margin) : radii_(radii) {
-    m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
-    m_collisionMargin = margin;
-    m_implicitShapeDimensions = radii - btVector3(margin, margin, margin);
-  }
-
-  const btVector3& Radii() const { return radii_; }
-
-  btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override {
-    btVector3 core = m_implicitShapeDimensions * m_localScaling;
-    btVector3 rd = core * dir;
-    btScalar len = rd.length();
-    if (len < SIMD_EPSILON) return btVector3(core.x(), 0, 0);
-    return core * rd / len;
-  }
-
-  void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* dirs, btVector3* out,
-                                                         int n) const override {
-    for (int i = 0; i < n; ++i) out[i] = localGetSupportingVertexWithoutMargin(dirs[i]);
-  }
-
-  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
-    // Half extent along world axis i: |row i of basis scaled by the radii|.
-    btVector3 core = m_implicitShapeDimensions * m_localScaling;
-    const btMatrix3x3& b = t.getBasis();
-    btVector3 half;
-    for (int i = 0; i < 3; ++i) {
-      btVector3 row(b[i].x() * core.x(), b[i].y() * core.y(), b[i].z() * core.z());
-      half[i] = row.length() + getMargin();
+    EllipsoidShape(const btVector3& radii, btScalar margin) : radii_(radii) {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        m_collisionMargin = margin;
+        m_implicitShapeDimensions = radii - btVector3(margin, margin, margin);
     }
-    aabbMin = t.getOrigin() - half;
-    aabbMax = t.getOrigin() + half;
-  }
 
-  void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
-    btVector3 r = radii_ * m_localScaling;
-    btScalar k = mass / 5;
-    inertia.setValue(k * (r.y() * r.y() + r.z() * r.z()), k * (r.x() * r.x() + r.z() * r.z()),
-                     k * (r.x() * r.x() + r.y() * r.y()));
-  }
+    const btVector3& Radii() const { return radii_; }
 
-  const char* getName() const override { return "Ellipsoid"; }
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override {
+        btVector3 core = m_implicitShapeDimensions * m_localScaling;
+        btVector3 rd = core * dir;
+        btScalar len = rd.length();
+        if (len < SIMD_EPSILON) return btVector3(core.x(), 0, 0);
+        return core * rd / len;
+    }
 
- private:
-  btVector3 radii_;
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* dirs, btVector3* out,
+                                                           int n) const override {
+        for (int i = 0; i < n; ++i) out[i] = localGetSupportingVertexWithoutMargin(dirs[i]);
+    }
+
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        // Half extent along world axis i: |row i of basis scaled by the radii|.
+        btVector3 core = m_implicitShapeDimensions * m_localScaling;
+        const btMatrix3x3& b = t.getBasis();
+        btVector3 half;
+        for (int i = 0; i < 3; ++i) {
+            btVector3 row(b[i].x() * core.x(), b[i].y() * core.y(), b[i].z() * core.z());
+            half[i] = row.length() + getMargin();
+        }
+        aabbMin = t.getOrigin() - half;
+        aabbMax = t.getOrigin() + half;
+    }
+
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
+        btVector3 r = radii_ * m_localScaling;
+        btScalar k = mass / 5;
+        inertia.setValue(k * (r.y() * r.y() + r.z() * r.z()), k * (r.x() * r.x() + r.z() * r.z()),
+                         k * (r.x() * r.x() + r.y() * r.y()));
+    }
+
+    const char* getName() const override { return "Ellipsoid"; }
+
+private:
+    btVector3 radii_;
 };
 
 // A convex shape seen through an affine map: support(d) = A s(A^T d) + t.
 class ModifierShape : public btConvexInternalShape {
- public:
-  BT_DECLARE_ALIGNED_ALLOCATOR();
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
 
-  ModifierShape(const btConvexShape* child, const btTransform& childOffset)
-      : child_(child), childOffset_(childOffset) {
-    m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
-    m_collisionMargin = 0;  // the child's own margin is inside its support points
-    SetMap(btMatrix3x3::getIdentity(), btVector3(0, 0, 0));
-  }
+    ModifierShape(const btConvexShape* child, const btTransform& childOffset)
+        : child_(child), childOffset_(childOffset) {
+        m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+        m_collisionMargin = 0;  // the child's own margin is inside its support points
+        SetMap(btMatrix3x3::getIdentity(), btVector3(0, 0, 0));
+    }
 
-  void SetMap(const btMatrix3x3& a, const btVector3& t) {
-    // Fold the child's offset in: x -> A (R x + o) + t.
-    linear_ = a * childOffset_.getBasis();
-    shift_ = a * childOffset_.getOrigin() + t;
-    linearT_ = linear_.transpose();
-  }
+    void SetMap(const btMatrix3x3& a, const btVector3& t) {
+        // Fold the child's offset in: x -> A (R x + o) + t.
+        linear_ = a * childOffset_.getBasis();
+        shift_ = a * childOffset_.getOrigin() + t;
+        linearT_ = linear_.transpose();
+    }
 
-  btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override {
-    btVector3 d = linearT_ * dir;
-    if (d.length2() < SIMD_EPSILON * SIMD_EPSILON) d.setValue(1, 0, 0);
-    return linear_ * child_->localGetSupportingVertex(d) + shift_;
-  }
-
-  void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* dirs, btVector3* out,
-                                                         int n) const override {
-    for (int i = 0; i < n; ++i) out[i] = localGetSupportingVertexWithoutMargin(dirs[i]);
-  }
-
-  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
-    getAabbSlow(t, aabbMin, aabbMax);
-  }
-
-  // The box of the wrapped shape itself: a hull's points without its rounding.
-  void ExactAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
-    const bool hull = child_->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
-    for (int i = 0; i < 3; ++i) {
-      btVector3 axis(0, 0, 0);
-      axis[i] = 1;
-      for (int sign = -1; sign <= 1; sign += 2) {
-        btVector3 dir = t.getBasis().transpose() * (axis * btScalar(sign));
+    btVector3 localGetSupportingVertexWithoutMargin(const btVector3& dir) const override {
         btVector3 d = linearT_ * dir;
         if (d.length2() < SIMD_EPSILON * SIMD_EPSILON) d.setValue(1, 0, 0);
-        btVector3 local = hull ? child_->localGetSupportingVertexWithoutMargin(d) : child_->localGetSupportingVertex(d);
-        btVector3 p = t(linear_ * local + shift_);
-        if (sign < 0) aabbMin[i] = p[i];
-        else aabbMax[i] = p[i];
-      }
+        return linear_ * child_->localGetSupportingVertex(d) + shift_;
     }
-  }
 
-  void setMargin(btScalar) override { m_collisionMargin = 0; }
+    void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* dirs, btVector3* out,
+                                                           int n) const override {
+        for (int i = 0; i < n; ++i) out[i] = localGetSupportingVertexWithoutMargin(dirs[i]);
+    }
 
-  void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
-    btVector3 mn, mx;
-    getAabb(btTransform::getIdentity(), mn, mx);
-    btVector3 e = mx - mn;
-    inertia.setValue(mass / 12 * (e.y() * e.y() + e.z() * e.z()), mass / 12 * (e.x() * e.x() + e.z() * e.z()),
-                     mass / 12 * (e.x() * e.x() + e.y() * e.y()));
-  }
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        getAabbSlow(t, aabbMin, aabbMax);
+    }
 
-  const char* getName() const override { return "ConvexModifier"; }
+    // The box of the wrapped shape itself: a hull's points without its rounding.
+    void ExactAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+        const bool hull = child_->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE;
+        for (int i = 0; i < 3; ++i) {
+            btVector3 axis(0, 0, 0);
+            axis[i] = 1;
+            for (int sign = -1; sign <= 1; sign += 2) {
+                btVector3 dir = t.getBasis().transpose() * (axis * btScalar(sign));
+                btVector3 d = linearT_ * dir;
+                if (d.length2() < SIMD_EPSILON * SIMD_EPSILON) d.setValue(1, 0, 0);
+                btVector3 local =
+                    hull ? child_->localGetSupportingVertexWithoutMargin(d) : child_->localGetSupportingVertex(d);
+                btVector3 p = t(linear_ * local + shift_);
+                if (sign < 0)
+                    aabbMin[i] = p[i];
+                else
+                    aabbMax[i] = p[i];
+            }
+        }
+    }
 
- private:
-  const btConvexShape* child_;
-  btTransform childOffset_;
-  btMatrix3x3 linear_;
-  btMatrix3x3 linearT_;
-  btVector3 shift_;
+    void setMargin(btScalar) override { m_collisionMargin = 0; }
+
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
+        btVector3 mn, mx;
+        getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 e = mx - mn;
+        inertia.setValue(mass / 12 * (e.y() * e.y() + e.z() * e.z()), mass / 12 * (e.x() * e.x() + e.z() * e.z()),
+                         mass / 12 * (e.x() * e.x() + e.y() * e.y()));
+    }
+
+    const char* getName() const override { return "ConvexModifier"; }
+
+private:
+    const btConvexShape* child_;
+    btTransform childOffset_;
+    btMatrix3x3 linear_;
+    btMatrix3x3 linearT_;
+    btVector3 shift_;
 };
 
 // The margin of a small shape must stay well inside it.
 btScalar MarginFor(btScalar smallestHalfSize) {
-  return std::max(btScalar(0.0005), std::min(kMaxMargin, smallestHalfSize * btScalar(0.2)));
+    return std::max(btScalar(0.0005), std::min(kMaxMargin, smallestHalfSize * btScalar(0.2)));
 }
 
 btScalar SafeSize(dFloat v) {
-  btScalar a = std::fabs(v);
-  if (!Finite(a)) return 0.001f;
-  return std::max(a, btScalar(0.001));
+    btScalar a = std::fabs(v);
+    if (!Finite(a)) return 0.001f;
+    return std::max(a, btScalar(0.001));
 }
 
 NewtonCollision* Register(const NewtonWorld* world, ShapeKind kind, btCollisionShape* inner,
                           const dFloat* offsetMatrix) {
-  NewtonWorld* w = const_cast<NewtonWorld*>(world);
-  NewtonCollision* c = nullptr;
-  try {
-    c = new NewtonCollision();
-    c->world = w;
-    c->kind = kind;
-    c->inner = inner;
-    c->shape = inner;
-    if (offsetMatrix) {
-      btTransform off = MatrixToTransform(offsetMatrix);
-      btTransform id = btTransform::getIdentity();
-      bool identity = off.getOrigin().fuzzyZero() &&
-                      (off.getBasis().getRow(0) - id.getBasis().getRow(0)).fuzzyZero() &&
-                      (off.getBasis().getRow(1) - id.getBasis().getRow(1)).fuzzyZero() &&
-                      (off.getBasis().getRow(2) - id.getBasis().getRow(2)).fuzzyZero();
-      if (!identity) {
-        btCompoundShape* compound = new btCompoundShape(false, 1);
-        compound->addChildShape(off, inner);
-        c->offset = off;
-        c->hasOffset = true;
-        c->shape = compound;
-      }
+    NewtonWorld* w = const_cast<NewtonWorld*>(world);
+    NewtonCollision* c = nullptr;
+    try {
+        c = new NewtonCollision();
+        c->world = w;
+        c->kind = kind;
+        c->inner = inner;
+        c->shape = inner;
+        if (offsetMatrix) {
+            btTransform off = MatrixToTransform(offsetMatrix);
+            btTransform id = btTransform::getIdentity();
+            bool identity = off.getOrigin().fuzzyZero() &&
+                            (off.getBasis().getRow(0) - id.getBasis().getRow(0)).fuzzyZero() &&
+                            (off.getBasis().getRow(1) - id.getBasis().getRow(1)).fuzzyZero() &&
+                            (off.getBasis().getRow(2) - id.getBasis().getRow(2)).fuzzyZero();
+            if (!identity) {
+                btCompoundShape* compound = new btCompoundShape(false, 1);
+                compound->addChildShape(off, inner);
+                c->offset = off;
+                c->hasOffset = true;
+                c->shape = compound;
+            }
+        }
+        c->shape->setUserPointer(c);
+        c->inner->setUserPointer(c);
+        c->worldSlot = w->collisions.size();
+        w->collisions.push_back(c);
+    } catch (const std::bad_alloc&) {
+        if (c) {
+            if (c->shape != inner) delete c->shape;
+            c->shape = nullptr;
+            c->inner = nullptr;
+            delete c;
+        }
+        delete inner;
+        return nullptr;
     }
-    c->shape->setUserPointer(c);
-    c->inner->setUserPointer(c);
-    c->worldSlot = w->collisions.size();
-    w->collisions.push_back(c);
-  } catch (const std::bad_alloc&) {
-    if (c) {
-      if (c->shape != inner) delete c->shape;
-      c->shape = nullptr;
-      c->inner = nullptr;
-      delete c;
-    }
-    delete inner;
-    return nullptr;
-  }
-  return c;
+    return c;
 }
 
 void BuildTreeShape(NewtonCollision* c) {
-  btCollisionShape* old = c->inner;
-  btTriangleIndexVertexArray* oldMesh = c->treeMesh;
-  btCollisionShape* shape = nullptr;
-  btTriangleIndexVertexArray* mesh = nullptr;
-  const int triangles = c->treeIndices.size() / 3;
-  if (triangles > 0) {
-    mesh = new btTriangleIndexVertexArray(triangles, &c->treeIndices[0], 3 * sizeof(int),
-                                          c->treeVertices.size() / 3, &c->treeVertices[0],
-                                          3 * sizeof(float));
-    shape = new btBvhTriangleMeshShape(mesh, true, true);
-  } else {
-    // No faces: a body that touches nothing.
-    shape = new btCompoundShape(false, 0);
-  }
-  shape->setUserPointer(c);
-  c->inner = shape;
-  c->shape = shape;
-  c->treeMesh = mesh;
-  for (int i = 0; i < c->users.size(); ++i) {
-    NewtonBody* b = c->users[i];
-    b->rigid->setCollisionShape(shape);
-    ShapeChanged(b);
-  }
-  delete old;
-  delete oldMesh;
+    btCollisionShape* old = c->inner;
+    btTriangleIndexVertexArray* oldMesh = c->treeMesh;
+    btCollisionShape* shape = nullptr;
+    btTriangleIndexVertexArray* mesh = nullptr;
+    const int triangles = c->treeIndices.size() / 3;
+    if (triangles > 0) {
+        mesh = new btTriangleIndexVertexArray(triangles, &c->treeIndices[0], 3 * sizeof(int),
+                                              c->treeVertices.size() / 3, &c->treeVertices[0], 3 * sizeof(float));
+        shape = new btBvhTriangleMeshShape(mesh, true, true);
+    } else {
+        // No faces: a body that touches nothing.
+        shape = new btCompoundShape(false, 0);
+    }
+    shape->setUserPointer(c);
+    c->inner = shape;
+    c->shape = shape;
+    c->treeMesh = mesh;
+    for (int i = 0; i < c->users.size(); ++i) {
+        NewtonBody* b = c->users[i];
+        b->rigid->setCollisionShape(shape);
+        ShapeChanged(b);
+    }
+    delete old;
+    delete oldMesh;
 }
 
 }  // namespace
@@ -247,365 +250,365 @@ void BuildTreeShape(NewtonCollision* c) {
 namespace newton_impl {
 
 void ExactAabb(const btCollisionShape* shape, const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) {
-  switch (shape->getShapeType()) {
-    case CONVEX_HULL_SHAPE_PROXYTYPE: {
-      // The cached local box already holds the margin once; Bullet's own box
-      // adds it a second time.
-      const KitHullShape* hull = static_cast<const KitHullShape*>(shape);
-      btVector3 lo, hi;
-      hull->LocalBox(lo, hi);
-      btTransformAabb(lo, hi, 0, t, aabbMin, aabbMax);
-      return;
+    switch (shape->getShapeType()) {
+        case CONVEX_HULL_SHAPE_PROXYTYPE: {
+            // The cached local box already holds the margin once; Bullet's own box
+            // adds it a second time.
+            const KitHullShape* hull = static_cast<const KitHullShape*>(shape);
+            btVector3 lo, hi;
+            hull->LocalBox(lo, hi);
+            btTransformAabb(lo, hi, 0, t, aabbMin, aabbMax);
+            return;
+        }
+        case CUSTOM_CONVEX_SHAPE_TYPE: {
+            const NewtonCollision* c = static_cast<const NewtonCollision*>(shape->getUserPointer());
+            if (c && c->kind == ShapeKind::Modifier) {
+                static_cast<const ModifierShape*>(shape)->ExactAabb(t, aabbMin, aabbMax);
+                return;
+            }
+            shape->getAabb(t, aabbMin, aabbMax);
+            return;
+        }
+        case COMPOUND_SHAPE_PROXYTYPE: {
+            const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+            if (compound->getNumChildShapes() == 0) {
+                aabbMin = aabbMax = t.getOrigin();
+                return;
+            }
+            aabbMin.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+            aabbMax = -aabbMin;
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                btVector3 lo, hi;
+                ExactAabb(compound->getChildShape(i), t * compound->getChildTransform(i), lo, hi);
+                aabbMin.setMin(lo);
+                aabbMax.setMax(hi);
+            }
+            return;
+        }
+        default:
+            shape->getAabb(t, aabbMin, aabbMax);
     }
-    case CUSTOM_CONVEX_SHAPE_TYPE: {
-      const NewtonCollision* c = static_cast<const NewtonCollision*>(shape->getUserPointer());
-      if (c && c->kind == ShapeKind::Modifier) {
-        static_cast<const ModifierShape*>(shape)->ExactAabb(t, aabbMin, aabbMax);
-        return;
-      }
-      shape->getAabb(t, aabbMin, aabbMax);
-      return;
-    }
-    case COMPOUND_SHAPE_PROXYTYPE: {
-      const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
-      if (compound->getNumChildShapes() == 0) {
-        aabbMin = aabbMax = t.getOrigin();
-        return;
-      }
-      aabbMin.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-      aabbMax = -aabbMin;
-      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        btVector3 lo, hi;
-        ExactAabb(compound->getChildShape(i), t * compound->getChildTransform(i), lo, hi);
-        aabbMin.setMin(lo);
-        aabbMax.setMax(hi);
-      }
-      return;
-    }
-    default:
-      shape->getAabb(t, aabbMin, aabbMax);
-  }
 }
 
 void RetainCollision(NewtonCollision* c) {
-  if (c) ++c->refs;
+    if (c) ++c->refs;
 }
 
 void ReleaseCollision(NewtonCollision* c) {
-  if (!c) return;
-  if (--c->refs <= 0) DestroyCollisionNow(c);
+    if (!c) return;
+    if (--c->refs <= 0) DestroyCollisionNow(c);
 }
 
 void DestroyCollisionNow(NewtonCollision* c) {
-  NewtonWorld* w = c->world;
-  int slot = c->worldSlot;
-  if (slot >= 0 && slot < w->collisions.size() && w->collisions[slot] == c) {
-    NewtonCollision* last = w->collisions[w->collisions.size() - 1];
-    w->collisions[slot] = last;
-    last->worldSlot = slot;
-    w->collisions.pop_back();
-  }
-  c->worldSlot = -1;
-  if (c->shape != c->inner) delete c->shape;
-  delete c->inner;
-  delete c->treeMesh;
-  NewtonCollision* child = c->child;
-  c->child = nullptr;
-  delete c;
-  // The world may already be tearing the child down itself.
-  if (child && child->worldSlot >= 0) ReleaseCollision(child);
+    NewtonWorld* w = c->world;
+    int slot = c->worldSlot;
+    if (slot >= 0 && slot < w->collisions.size() && w->collisions[slot] == c) {
+        NewtonCollision* last = w->collisions[w->collisions.size() - 1];
+        w->collisions[slot] = last;
+        last->worldSlot = slot;
+        w->collisions.pop_back();
+    }
+    c->worldSlot = -1;
+    if (c->shape != c->inner) delete c->shape;
+    delete c->inner;
+    delete c->treeMesh;
+    NewtonCollision* child = c->child;
+    c->child = nullptr;
+    delete c;
+    // The world may already be tearing the child down itself.
+    if (child && child->worldSlot >= 0) ReleaseCollision(child);
 }
 
 }  // namespace newton_impl
 
 NewtonCollision* NewtonCreateBox(const NewtonWorld* world, dFloat dx, dFloat dy, dFloat dz,
                                  const dFloat* offsetMatrix) {
-  if (!world) return nullptr;
-  btVector3 half(SafeSize(dx) * 0.5f, SafeSize(dy) * 0.5f, SafeSize(dz) * 0.5f);
-  btBoxShape* box = nullptr;
-  try {
-    box = new btBoxShape(half);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  // Keeps the outer extents exact while the margin moves inside.
-  box->setMargin(MarginFor(half[half.minAxis()]));
-  return Register(world, ShapeKind::Box, box, offsetMatrix);
+    if (!world) return nullptr;
+    btVector3 half(SafeSize(dx) * 0.5f, SafeSize(dy) * 0.5f, SafeSize(dz) * 0.5f);
+    btBoxShape* box = nullptr;
+    try {
+        box = new btBoxShape(half);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // Keeps the outer extents exact while the margin moves inside.
+    box->setMargin(MarginFor(half[half.minAxis()]));
+    return Register(world, ShapeKind::Box, box, offsetMatrix);
 }
 
 NewtonCollision* NewtonCreateSphere(const NewtonWorld* world, dFloat radiusX, dFloat radiusY, dFloat radiusZ,
                                     const dFloat* offsetMatrix) {
-  if (!world) return nullptr;
-  btVector3 r(SafeSize(radiusX), SafeSize(radiusY), SafeSize(radiusZ));
-  btCollisionShape* shape = nullptr;
-  ShapeKind kind;
-  try {
-    if (r.x() == r.y() && r.y() == r.z()) {
-      shape = new btSphereShape(r.x());  // exact: its margin is its radius
-      kind = ShapeKind::Sphere;
-    } else {
-      // A thin rounding keeps the surface within a thousandth of the true one.
-      shape = new EllipsoidShape(r, std::min(btScalar(0.01), MarginFor(r[r.minAxis()])));
-      kind = ShapeKind::Ellipsoid;
+    if (!world) return nullptr;
+    btVector3 r(SafeSize(radiusX), SafeSize(radiusY), SafeSize(radiusZ));
+    btCollisionShape* shape = nullptr;
+    ShapeKind kind;
+    try {
+        if (r.x() == r.y() && r.y() == r.z()) {
+            shape = new btSphereShape(r.x());  // exact: its margin is its radius
+            kind = ShapeKind::Sphere;
+        } else {
+            // A thin rounding keeps the surface within a thousandth of the true one.
+            shape = new EllipsoidShape(r, std::min(btScalar(0.01), MarginFor(r[r.minAxis()])));
+            kind = ShapeKind::Ellipsoid;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return Register(world, kind, shape, offsetMatrix);
+    return Register(world, kind, shape, offsetMatrix);
 }
 
 NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, dFloat height,
                                       const dFloat* offsetMatrix) {
-  if (!world) return nullptr;
-  btVector3 half(SafeSize(height) * 0.5f, SafeSize(radius), SafeSize(radius));
-  btCylinderShapeX* cyl = nullptr;
-  try {
-    cyl = new btCylinderShapeX(half);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  cyl->setMargin(MarginFor(std::min(half.x(), half.y())));
-  return Register(world, ShapeKind::Cylinder, cyl, offsetMatrix);
+    if (!world) return nullptr;
+    btVector3 half(SafeSize(height) * 0.5f, SafeSize(radius), SafeSize(radius));
+    btCylinderShapeX* cyl = nullptr;
+    try {
+        cyl = new btCylinderShapeX(half);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    cyl->setMargin(MarginFor(std::min(half.x(), half.y())));
+    return Register(world, ShapeKind::Cylinder, cyl, offsetMatrix);
 }
 
 NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const dFloat* vertexCloud,
                                         int strideInBytes, const dFloat* offsetMatrix) {
-  if (!world || !vertexCloud || count < 1 || strideInBytes < static_cast<int>(3 * sizeof(dFloat))) return nullptr;
-  auto at = [&](int i) {
-    const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
-                                                      static_cast<size_t>(i) * strideInBytes);
-    return btVector3(p[0], p[1], p[2]);
-  };
-  // How many directions the points span: find a far pair, the point farthest
-  // from their line, and the point farthest from that plane.
-  btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
-  for (int i = 0; i < count; ++i) {
-    btVector3 p = at(i);
-    if (!Finite(p.x()) || !Finite(p.y()) || !Finite(p.z())) return nullptr;
-    mn.setMin(p);
-    mx.setMax(p);
-  }
-  const btScalar extent = (mx - mn).length();
-  const btScalar tol = extent * 1e-5f;
-  // Directions the points do not span; the body gets a thin depth along them.
-  btVector3 missing[3];
-  int missingCount = 0;
-  btScalar thinnest = BT_LARGE_FLOAT;
-  if (!(extent > 1e-6f)) {
-    missing[0] = btVector3(1, 0, 0), missing[1] = btVector3(0, 1, 0), missing[2] = btVector3(0, 0, 1);
-    missingCount = 3;
-  } else {
-    btVector3 a = at(0), b = a;
-    for (int i = 1; i < count; ++i)
-      if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
-    const btVector3 ab = b - a;
-    btVector3 c = a;
-    btScalar best = 0;
+    if (!world || !vertexCloud || count < 1 || strideInBytes < static_cast<int>(3 * sizeof(dFloat))) return nullptr;
+    auto at = [&](int i) {
+        const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
+                                                          static_cast<size_t>(i) * strideInBytes);
+        return btVector3(p[0], p[1], p[2]);
+    };
+    // How many directions the points span: find a far pair, the point farthest
+    // from their line, and the point farthest from that plane.
+    btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
     for (int i = 0; i < count; ++i) {
-      btScalar d = ab.cross(at(i) - a).length();
-      if (d > best) best = d, c = at(i);
+        btVector3 p = at(i);
+        if (!Finite(p.x()) || !Finite(p.y()) || !Finite(p.z())) return nullptr;
+        mn.setMin(p);
+        mx.setMax(p);
     }
-    const btScalar width = best / ab.length();
-    if (width <= tol) {
-      btPlaneSpace1(ab.normalized(), missing[0], missing[1]);
-      missingCount = 2;
+    const btScalar extent = (mx - mn).length();
+    const btScalar tol = extent * 1e-5f;
+    // Directions the points do not span; the body gets a thin depth along them.
+    btVector3 missing[3];
+    int missingCount = 0;
+    btScalar thinnest = BT_LARGE_FLOAT;
+    if (!(extent > 1e-6f)) {
+        missing[0] = btVector3(1, 0, 0), missing[1] = btVector3(0, 1, 0), missing[2] = btVector3(0, 0, 1);
+        missingCount = 3;
     } else {
-      thinnest = width;
-      const btVector3 n = ab.cross(c - a).normalized();
-      btScalar off = 0;
-      for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
-      if (off <= tol) {
-        missing[0] = n;
-        missingCount = 1;
-      } else {
-        thinnest = std::min(thinnest, off);
-      }
-    }
-  }
-
-  KitHullShape* hull = nullptr;
-  try {
-    btConvexHullComputer computer;
-    if (missingCount == 0) {
-      if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return nullptr;
-    } else {
-      // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
-      // marker) spans no volume, and a hull needs one. Its body is the thin
-      // slab around its points: each point pushed out by half the depth both
-      // ways along every direction the cloud does not span. The outline stays
-      // where the points put it, and the body has contacts like any other.
-      const btScalar depth = std::max(kFlatBodyDepth, extent * kFlatBodyDepthShare);
-      const int corners = 1 << missingCount;
-      btAlignedObjectArray<btVector3> padded;
-      padded.reserve(count * corners);
-      for (int i = 0; i < count; ++i) {
-        const btVector3 p = at(i);
-        for (int k = 0; k < corners; ++k) {
-          btVector3 q = p;
-          for (int d = 0; d < missingCount; ++d) q += missing[d] * ((k >> d & 1) ? depth * 0.5f : -depth * 0.5f);
-          padded.push_back(q);
+        btVector3 a = at(0), b = a;
+        for (int i = 1; i < count; ++i)
+            if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
+        const btVector3 ab = b - a;
+        btVector3 c = a;
+        btScalar best = 0;
+        for (int i = 0; i < count; ++i) {
+            btScalar d = ab.cross(at(i) - a).length();
+            if (d > best) best = d, c = at(i);
         }
-      }
-      thinnest = std::min(thinnest, depth);
-      if (computer.compute(&padded[0].x(), sizeof(btVector3), padded.size(), 0, 0) < 0) return nullptr;
+        const btScalar width = best / ab.length();
+        if (width <= tol) {
+            btPlaneSpace1(ab.normalized(), missing[0], missing[1]);
+            missingCount = 2;
+        } else {
+            thinnest = width;
+            const btVector3 n = ab.cross(c - a).normalized();
+            btScalar off = 0;
+            for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
+            if (off <= tol) {
+                missing[0] = n;
+                missingCount = 1;
+            } else {
+                thinnest = std::min(thinnest, off);
+            }
+        }
     }
-    if (computer.vertices.size() < 4) return nullptr;
-    hull = new KitHullShape();
-    for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
-    // A thin rounding around the points themselves: flat faces and corners
-    // stay where the points put them, within the margin.
-    hull->setMargin(std::min(btScalar(0.01), thinnest * btScalar(0.1)));
-    hull->recalcLocalAabb();
-  } catch (const std::bad_alloc&) {
-    delete hull;
-    return nullptr;
-  }
-  return Register(world, ShapeKind::Hull, hull, offsetMatrix);
+
+    KitHullShape* hull = nullptr;
+    try {
+        btConvexHullComputer computer;
+        if (missingCount == 0) {
+            if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return nullptr;
+        } else {
+            // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
+            // marker) spans no volume, and a hull needs one. Its body is the thin
+            // slab around its points: each point pushed out by half the depth both
+            // ways along every direction the cloud does not span. The outline stays
+            // where the points put it, and the body has contacts like any other.
+            const btScalar depth = std::max(kFlatBodyDepth, extent * kFlatBodyDepthShare);
+            const int corners = 1 << missingCount;
+            btAlignedObjectArray<btVector3> padded;
+            padded.reserve(count * corners);
+            for (int i = 0; i < count; ++i) {
+                const btVector3 p = at(i);
+                for (int k = 0; k < corners; ++k) {
+                    btVector3 q = p;
+                    for (int d = 0; d < missingCount; ++d)
+                        q += missing[d] * ((k >> d & 1) ? depth * 0.5f : -depth * 0.5f);
+                    padded.push_back(q);
+                }
+            }
+            thinnest = std::min(thinnest, depth);
+            if (computer.compute(&padded[0].x(), sizeof(btVector3), padded.size(), 0, 0) < 0) return nullptr;
+        }
+        if (computer.vertices.size() < 4) return nullptr;
+        hull = new KitHullShape();
+        for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
+        // A thin rounding around the points themselves: flat faces and corners
+        // stay where the points put them, within the margin.
+        hull->setMargin(std::min(btScalar(0.01), thinnest * btScalar(0.1)));
+        hull->recalcLocalAabb();
+    } catch (const std::bad_alloc&) {
+        delete hull;
+        return nullptr;
+    }
+    return Register(world, ShapeKind::Hull, hull, offsetMatrix);
 }
 
 NewtonCollision* NewtonCreateConvexHullModifier(const NewtonWorld* world, const NewtonCollision* convexCollision) {
-  NewtonCollision* child = const_cast<NewtonCollision*>(convexCollision);
-  if (!world || !child || child->kind == ShapeKind::Tree) return nullptr;
-  const btConvexShape* convex = nullptr;
-  btTransform childOffset = btTransform::getIdentity();
-  if (child->inner->isConvex()) {
-    convex = static_cast<const btConvexShape*>(child->inner);
-    if (child->hasOffset) childOffset = child->offset;
-  }
-  if (!convex) return nullptr;
-  ModifierShape* shape = nullptr;
-  try {
-    shape = new ModifierShape(convex, childOffset);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  NewtonCollision* c = Register(world, ShapeKind::Modifier, shape, nullptr);
-  if (!c) return nullptr;
-  c->child = child;
-  RetainCollision(child);
-  return c;
+    NewtonCollision* child = const_cast<NewtonCollision*>(convexCollision);
+    if (!world || !child || child->kind == ShapeKind::Tree) return nullptr;
+    const btConvexShape* convex = nullptr;
+    btTransform childOffset = btTransform::getIdentity();
+    if (child->inner->isConvex()) {
+        convex = static_cast<const btConvexShape*>(child->inner);
+        if (child->hasOffset) childOffset = child->offset;
+    }
+    if (!convex) return nullptr;
+    ModifierShape* shape = nullptr;
+    try {
+        shape = new ModifierShape(convex, childOffset);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    NewtonCollision* c = Register(world, ShapeKind::Modifier, shape, nullptr);
+    if (!c) return nullptr;
+    c->child = child;
+    RetainCollision(child);
+    return c;
 }
 
 void NewtonConvexHullModifierSetMatrix(const NewtonCollision* modifier, const dFloat* matrix) {
-  NewtonCollision* c = const_cast<NewtonCollision*>(modifier);
-  if (!c || !matrix || c->kind != ShapeKind::Modifier) return;
-  for (int i = 0; i < 16; ++i)
-    if (!Finite(matrix[i])) return;
-  std::memcpy(c->modifierMatrix, matrix, sizeof(c->modifierMatrix));
-  // Row-vector matrix: p' = p M, so the column-vector map is M transposed.
-  btMatrix3x3 a(matrix[0], matrix[4], matrix[8], matrix[1], matrix[5], matrix[9], matrix[2], matrix[6],
-                matrix[10]);
-  static_cast<ModifierShape*>(c->inner)->SetMap(a, btVector3(matrix[12], matrix[13], matrix[14]));
-  for (int i = 0; i < c->users.size(); ++i) RefreshBodyInWorld(c->users[i]);
+    NewtonCollision* c = const_cast<NewtonCollision*>(modifier);
+    if (!c || !matrix || c->kind != ShapeKind::Modifier) return;
+    for (int i = 0; i < 16; ++i)
+        if (!Finite(matrix[i])) return;
+    std::memcpy(c->modifierMatrix, matrix, sizeof(c->modifierMatrix));
+    // Row-vector matrix: p' = p M, so the column-vector map is M transposed.
+    btMatrix3x3 a(matrix[0], matrix[4], matrix[8], matrix[1], matrix[5], matrix[9], matrix[2], matrix[6], matrix[10]);
+    static_cast<ModifierShape*>(c->inner)->SetMap(a, btVector3(matrix[12], matrix[13], matrix[14]));
+    for (int i = 0; i < c->users.size(); ++i) RefreshBodyInWorld(c->users[i]);
 }
 
 void NewtonConvexHullModifierGetMatrix(const NewtonCollision* modifier, dFloat* matrix) {
-  if (!modifier || !matrix || modifier->kind != ShapeKind::Modifier) return;
-  std::memcpy(matrix, modifier->modifierMatrix, sizeof(modifier->modifierMatrix));
+    if (!modifier || !matrix || modifier->kind != ShapeKind::Modifier) return;
+    std::memcpy(matrix, modifier->modifierMatrix, sizeof(modifier->modifierMatrix));
 }
 
 NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world) {
-  if (!world) return nullptr;
-  btCompoundShape* empty = nullptr;
-  try {
-    empty = new btCompoundShape(false, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return Register(world, ShapeKind::Tree, empty, nullptr);
+    if (!world) return nullptr;
+    btCompoundShape* empty = nullptr;
+    try {
+        empty = new btCompoundShape(false, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return Register(world, ShapeKind::Tree, empty, nullptr);
 }
 
 void NewtonTreeCollisionBeginBuild(const NewtonCollision* tree) {
-  NewtonCollision* c = const_cast<NewtonCollision*>(tree);
-  if (!c || c->kind != ShapeKind::Tree) return;
-  c->treeVertices.clear();
-  c->treeIndices.clear();
-  c->treeAttributes.clear();
-  c->building = true;
+    NewtonCollision* c = const_cast<NewtonCollision*>(tree);
+    if (!c || c->kind != ShapeKind::Tree) return;
+    c->treeVertices.clear();
+    c->treeIndices.clear();
+    c->treeAttributes.clear();
+    c->building = true;
 }
 
 void NewtonTreeCollisionAddFace(const NewtonCollision* tree, int vertexCount, const dFloat* vertexPtr,
                                 int strideInBytes, int faceAttribute) {
-  NewtonCollision* c = const_cast<NewtonCollision*>(tree);
-  if (!c || c->kind != ShapeKind::Tree || !c->building || !vertexPtr || vertexCount < 3 ||
-      strideInBytes < static_cast<int>(3 * sizeof(dFloat)))
-    return;
-  try {
-    const int base = c->treeVertices.size() / 3;
-    for (int i = 0; i < vertexCount; ++i) {
-      const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexPtr) +
-                                                        static_cast<size_t>(i) * strideInBytes);
-      for (int k = 0; k < 3; ++k) c->treeVertices.push_back(Finite(p[k]) ? p[k] : 0.0f);
+    NewtonCollision* c = const_cast<NewtonCollision*>(tree);
+    if (!c || c->kind != ShapeKind::Tree || !c->building || !vertexPtr || vertexCount < 3 ||
+        strideInBytes < static_cast<int>(3 * sizeof(dFloat)))
+        return;
+    try {
+        const int base = c->treeVertices.size() / 3;
+        for (int i = 0; i < vertexCount; ++i) {
+            const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexPtr) +
+                                                              static_cast<size_t>(i) * strideInBytes);
+            for (int k = 0; k < 3; ++k) c->treeVertices.push_back(Finite(p[k]) ? p[k] : 0.0f);
+        }
+        for (int i = 1; i + 1 < vertexCount; ++i) {
+            c->treeIndices.push_back(base);
+            c->treeIndices.push_back(base + i);
+            c->treeIndices.push_back(base + i + 1);
+            c->treeAttributes.push_back(faceAttribute);
+        }
+    } catch (const std::bad_alloc&) {
     }
-    for (int i = 1; i + 1 < vertexCount; ++i) {
-      c->treeIndices.push_back(base);
-      c->treeIndices.push_back(base + i);
-      c->treeIndices.push_back(base + i + 1);
-      c->treeAttributes.push_back(faceAttribute);
-    }
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize) {
-  NewtonCollision* c = const_cast<NewtonCollision*>(tree);
-  if (!c || c->kind != ShapeKind::Tree || !c->building) return;
-  c->building = false;
-  try {
-    if (optimize) {
-      // Weld corners at equal positions so neighbouring faces share edges.
-      struct Key {
-        float x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-      };
-      struct Hash {
-        size_t operator()(const Key& k) const {
-          uint32_t a, b, d;
-          std::memcpy(&a, &k.x, 4);
-          std::memcpy(&b, &k.y, 4);
-          std::memcpy(&d, &k.z, 4);
-          return (a * 73856093u) ^ (b * 19349663u) ^ (d * 83492791u);
+    NewtonCollision* c = const_cast<NewtonCollision*>(tree);
+    if (!c || c->kind != ShapeKind::Tree || !c->building) return;
+    c->building = false;
+    try {
+        if (optimize) {
+            // Weld corners at equal positions so neighbouring faces share edges.
+            struct Key {
+                float x, y, z;
+                bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+            };
+            struct Hash {
+                size_t operator()(const Key& k) const {
+                    uint32_t a, b, d;
+                    std::memcpy(&a, &k.x, 4);
+                    std::memcpy(&b, &k.y, 4);
+                    std::memcpy(&d, &k.z, 4);
+                    return (a * 73856093u) ^ (b * 19349663u) ^ (d * 83492791u);
+                }
+            };
+            std::unordered_map<Key, int, Hash> seen;
+            btAlignedObjectArray<float> welded;
+            btAlignedObjectArray<int> remap;
+            const int n = c->treeVertices.size() / 3;
+            remap.resize(n);
+            for (int i = 0; i < n; ++i) {
+                Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f,
+                      c->treeVertices[3 * i + 2] + 0.0f};
+                auto it = seen.find(k);
+                if (it == seen.end()) {
+                    int id = welded.size() / 3;
+                    seen.emplace(k, id);
+                    welded.push_back(k.x);
+                    welded.push_back(k.y);
+                    welded.push_back(k.z);
+                    remap[i] = id;
+                } else {
+                    remap[i] = it->second;
+                }
+            }
+            for (int i = 0; i < c->treeIndices.size(); ++i) c->treeIndices[i] = remap[c->treeIndices[i]];
+            c->treeVertices = welded;
         }
-      };
-      std::unordered_map<Key, int, Hash> seen;
-      btAlignedObjectArray<float> welded;
-      btAlignedObjectArray<int> remap;
-      const int n = c->treeVertices.size() / 3;
-      remap.resize(n);
-      for (int i = 0; i < n; ++i) {
-        Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f, c->treeVertices[3 * i + 2] + 0.0f};
-        auto it = seen.find(k);
-        if (it == seen.end()) {
-          int id = welded.size() / 3;
-          seen.emplace(k, id);
-          welded.push_back(k.x);
-          welded.push_back(k.y);
-          welded.push_back(k.z);
-          remap[i] = id;
-        } else {
-          remap[i] = it->second;
-        }
-      }
-      for (int i = 0; i < c->treeIndices.size(); ++i) c->treeIndices[i] = remap[c->treeIndices[i]];
-      c->treeVertices = welded;
+        BuildTreeShape(c);
+    } catch (const std::bad_alloc&) {
     }
-    BuildTreeShape(c);
-  } catch (const std::bad_alloc&) {
-  }
 }
 
 void NewtonReleaseCollision(const NewtonWorld*, const NewtonCollision* collision) {
-  ReleaseCollision(const_cast<NewtonCollision*>(collision));
+    ReleaseCollision(const_cast<NewtonCollision*>(collision));
 }
 
-void NewtonCollisionCalculateAABB(const NewtonCollision* collision, const dFloat* matrix, dFloat* p0,
-                                  dFloat* p1) {
-  if (!collision || !p0 || !p1) return;
-  btTransform t = matrix ? MatrixToTransform(matrix) : btTransform::getIdentity();
-  btVector3 mn, mx;
-  ExactAabb(collision->shape, t, mn, mx);
-  for (int i = 0; i < 3; ++i) {
-    p0[i] = mn[i];
-    p1[i] = mx[i];
-  }
+void NewtonCollisionCalculateAABB(const NewtonCollision* collision, const dFloat* matrix, dFloat* p0, dFloat* p1) {
+    if (!collision || !p0 || !p1) return;
+    btTransform t = matrix ? MatrixToTransform(matrix) : btTransform::getIdentity();
+    btVector3 mn, mx;
+    ExactAabb(collision->shape, t, mn, mx);
+    for (int i = 0; i < 3; ++i) {
+        p0[i] = mn[i];
+        p1[i] = mx[i];
+    }
 }

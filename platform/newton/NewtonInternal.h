@@ -22,8 +22,8 @@ void UseHooks(NewtonAllocMemory alloc, NewtonFreeMemory mfree);
 
 // Kit records are allocated through the same hooks as Bullet's own objects.
 struct KitObject {
-  static void* operator new(size_t n) { return btAlignedAlloc(static_cast<int>(n), 16); }
-  static void operator delete(void* p) { btAlignedFree(p); }
+    static void* operator new(size_t n) { return btAlignedAlloc(static_cast<int>(n), 16); }
+    static void operator delete(void* p) { btAlignedFree(p); }
 };
 
 enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Hull, Modifier, Tree };
@@ -31,33 +31,33 @@ enum class ShapeKind { Box, Sphere, Ellipsoid, Cylinder, Hull, Modifier, Tree };
 // One contact point found against a tree face, before the four kept are
 // chosen.
 struct FaceCandidate {
-  btVector3 normal;  // on the tree, toward the body
-  btVector3 point;   // on the tree
-  btScalar depth;    // negative: penetration
-  int part;
-  int index;         // the triangle
+    btVector3 normal;  // on the tree, toward the body
+    btVector3 point;   // on the tree
+    btScalar depth;    // negative: penetration
+    int part;
+    int index;  // the triangle
 };
 
 struct MaterialPair {
-  bool collidable = true;
-  float softness = 0.1f;
-  float elasticity = 0.4f;
-  float staticFriction = 0.9f;
-  float kineticFriction = 0.5f;
-  void* userData = nullptr;
-  NewtonContactBegin begin = nullptr;
-  NewtonContactProcess process = nullptr;
-  NewtonContactEnd end = nullptr;
+    bool collidable = true;
+    float softness = 0.1f;
+    float elasticity = 0.4f;
+    float staticFriction = 0.9f;
+    float kineticFriction = 0.5f;
+    void* userData = nullptr;
+    NewtonContactBegin begin = nullptr;
+    NewtonContactProcess process = nullptr;
+    NewtonContactEnd end = nullptr;
 };
 
 // The contact being handed to the callbacks.
 struct ContactContext {
-  const btCollisionObject* object0 = nullptr;  // the begin callback's body order
-  const btCollisionObject* object1 = nullptr;
-  btManifoldPoint* point = nullptr;
-  bool pointSwapped = false;  // the manifold's body 0 is object1
-  int faceAttribute = 0;
-  bool frictionOff[2] = {false, false};
+    const btCollisionObject* object0 = nullptr;  // the begin callback's body order
+    const btCollisionObject* object1 = nullptr;
+    btManifoldPoint* point = nullptr;
+    bool pointSwapped = false;  // the manifold's body 0 is object1
+    int faceAttribute = 0;
+    bool frictionOff[2] = {false, false};
 };
 
 btTransform MatrixToTransform(const dFloat* m);
@@ -68,67 +68,67 @@ void TransformToMatrix(const btTransform& t, dFloat* m);
 }  // namespace newton_impl
 
 struct NewtonCollision : newton_impl::KitObject {
-  NewtonWorld* world = nullptr;
-  int refs = 1;
-  int worldSlot = -1;  // place in the world's collision list
-  newton_impl::ShapeKind kind = newton_impl::ShapeKind::Box;
-  btCollisionShape* shape = nullptr;  // what bodies use; a compound when offset
-  btCollisionShape* inner = nullptr;  // the shape itself
-  btTransform offset = btTransform::getIdentity();
-  bool hasOffset = false;
-  // Modifier: the wrapped collision (one reference held) and its matrix.
-  NewtonCollision* child = nullptr;
-  dFloat modifierMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  btAlignedObjectArray<NewtonBody*> users;  // bodies whose collision this is
-  // Tree: faces collected between begin and end of a build.
-  btAlignedObjectArray<float> treeVertices;
-  btAlignedObjectArray<int> treeIndices;
-  btAlignedObjectArray<int> treeAttributes;  // one per triangle
-  btTriangleIndexVertexArray* treeMesh = nullptr;
-  bool building = false;
-  bool facesTried = false;  // the polyhedral features were asked for once
+    NewtonWorld* world = nullptr;
+    int refs = 1;
+    int worldSlot = -1;  // place in the world's collision list
+    newton_impl::ShapeKind kind = newton_impl::ShapeKind::Box;
+    btCollisionShape* shape = nullptr;  // what bodies use; a compound when offset
+    btCollisionShape* inner = nullptr;  // the shape itself
+    btTransform offset = btTransform::getIdentity();
+    bool hasOffset = false;
+    // Modifier: the wrapped collision (one reference held) and its matrix.
+    NewtonCollision* child = nullptr;
+    dFloat modifierMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    btAlignedObjectArray<NewtonBody*> users;  // bodies whose collision this is
+    // Tree: faces collected between begin and end of a build.
+    btAlignedObjectArray<float> treeVertices;
+    btAlignedObjectArray<int> treeIndices;
+    btAlignedObjectArray<int> treeAttributes;  // one per triangle
+    btTriangleIndexVertexArray* treeMesh = nullptr;
+    bool building = false;
+    bool facesTried = false;  // the polyhedral features were asked for once
 
-  int TriangleAttribute(int triangle) const {
-    return (triangle >= 0 && triangle < treeAttributes.size()) ? treeAttributes[triangle] : 0;
-  }
+    int TriangleAttribute(int triangle) const {
+        return (triangle >= 0 && triangle < treeAttributes.size()) ? treeAttributes[triangle] : 0;
+    }
 };
 
 struct NewtonBody : newton_impl::KitObject {
-  // Read for every pair and step: kept together at the front.
-  btRigidBody* rigid = nullptr;
-  void* userData = nullptr;
-  NewtonApplyForceAndTorque forceCallback = nullptr;
-  NewtonSetTransform transformCallback = nullptr;
-  NewtonCollision* collision = nullptr;
-  NewtonWorld* world = nullptr;
-  int materialGroup = 0;
-  unsigned exactStamp = 0;
-  bool isTree = false;
-  bool isStatic = true;
-  bool autoFreeze = true;
-  bool inWorld = false;
-  // The exact box of the body during one update (transforms stand still
-  // while pairs are handled).
-  btVector3 exactMin{0, 0, 0};
-  btVector3 exactMax{0, 0, 0};
-  btTransform lastReported = btTransform::getIdentity();
-  int worldSlot = -1;
-  int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
-  int pendingSlot = -1;  // place in the world's list of bodies not yet added
-  float mass = 0, ixx = 0, iyy = 0, izz = 0;
-  btAlignedObjectArray<NewtonJoint*> joints;
+    // Read for every pair and step: kept together at the front.
+    btRigidBody* rigid = nullptr;
+    void* userData = nullptr;
+    NewtonApplyForceAndTorque forceCallback = nullptr;
+    NewtonSetTransform transformCallback = nullptr;
+    NewtonCollision* collision = nullptr;
+    NewtonWorld* world = nullptr;
+    int materialGroup = 0;
+    unsigned exactStamp = 0;
+    bool isTree = false;
+    bool isStatic = true;
+    bool autoFreeze = true;
+    bool inWorld = false;
+    // The exact box of the body during one update (transforms stand still
+    // while pairs are handled).
+    btVector3 exactMin{0, 0, 0};
+    btVector3 exactMax{0, 0, 0};
+    btTransform lastReported = btTransform::getIdentity();
+    int worldSlot = -1;
+    int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
+    int pendingSlot = -1;  // place in the world's list of bodies not yet added
+    float mass = 0, ixx = 0, iyy = 0, izz = 0;
+    btAlignedObjectArray<NewtonJoint*> joints;
 };
 
 struct NewtonJoint : newton_impl::KitObject {
-  NewtonWorld* world = nullptr;
-  NewtonBody* body = nullptr;
-  btGeneric6DofConstraint* constraint = nullptr;
-  btVector3 pin{0, 1, 0};
-  btTransform frameInBody = btTransform::getIdentity();
+    NewtonWorld* world = nullptr;
+    NewtonBody* body = nullptr;
+    btGeneric6DofConstraint* constraint = nullptr;
+    btVector3 pin{0, 1, 0};
+    btTransform frameInBody = btTransform::getIdentity();
 };
 
 struct NewtonMaterial {
-  newton_impl::ContactContext context;
+    newton_impl::ContactContext context;
 };
 
 // Ties bodies into one simulation island only where they touch: through a
@@ -138,61 +138,60 @@ struct NewtonMaterial {
 // every contact refused (a ghost, a pair that does not collide), woke the
 // whole heap and kept it awake.
 class KitIslandManager : public btSimulationIslandManager {
- public:
-  void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override;
+public:
+    void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override;
 };
 
 // Reports moved bodies through their transform callbacks instead of motion
 // states, and freezes bodies that leave the world box.
 class KitDynamicsWorld : public btDiscreteDynamicsWorld {
- public:
-  KitDynamicsWorld(NewtonWorld* owner, btDispatcher* d, btBroadphaseInterface* b,
-                   btConstraintSolver* s, btCollisionConfiguration* c);
-  void synchronizeMotionStates() override;
-  // Adding and removing bodies in constant time (Bullet's own removal
-  // searches the list of dynamic bodies).
-  void AddKitBody(NewtonBody* b);
-  void RemoveKitBody(NewtonBody* b);
+public:
+    KitDynamicsWorld(NewtonWorld* owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                     btCollisionConfiguration* c);
+    void synchronizeMotionStates() override;
+    // Adding and removing bodies in constant time (Bullet's own removal
+    // searches the list of dynamic bodies).
+    void AddKitBody(NewtonBody* b);
+    void RemoveKitBody(NewtonBody* b);
 
- private:
-  NewtonWorld* owner_;
+private:
+    NewtonWorld* owner_;
 };
 
 struct NewtonWorld : newton_impl::KitObject {
-  btDefaultCollisionConfiguration* configuration = nullptr;
-  btCollisionDispatcher* dispatcher = nullptr;
-  btBroadphaseInterface* broadphase = nullptr;
-  btSequentialImpulseConstraintSolver* solver = nullptr;
-  KitDynamicsWorld* dynamics = nullptr;
-  btVector3 worldMin{-100, -100, -100};
-  btVector3 worldMax{100, 100, 100};
-  int groupCount = 1;
-  btAlignedObjectArray<newton_impl::MaterialPair> pairs;  // groupCount x groupCount
-  btAlignedObjectArray<NewtonBody*> bodies;
-  // New bodies join the broadphase at the next update or ray cast, where
-  // their matrix and mass have been set: many bodies made at one spot would
-  // otherwise build a degenerate tree.
-  btAlignedObjectArray<NewtonBody*> pending;
-  btAlignedObjectArray<NewtonCollision*> collisions;
-  btAlignedObjectArray<NewtonJoint*> joints;
-  btManifoldArray manifoldScratch;
-  // Face contacts against trees: the clip buffers and the points found.
-  btVertexArray faceClipA;
-  btVertexArray faceClipB;
-  btAlignedObjectArray<newton_impl::FaceCandidate> faceCandidates;
-  NewtonMaterial material;
-  unsigned updateStamp = 1;  // counts updates; 0 never matches
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btBroadphaseInterface* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    KitDynamicsWorld* dynamics = nullptr;
+    btVector3 worldMin{-100, -100, -100};
+    btVector3 worldMax{100, 100, 100};
+    int groupCount = 1;
+    btAlignedObjectArray<newton_impl::MaterialPair> pairs;  // groupCount x groupCount
+    btAlignedObjectArray<NewtonBody*> bodies;
+    // New bodies join the broadphase at the next update or ray cast, where
+    // their matrix and mass have been set: many bodies made at one spot would
+    // otherwise build a degenerate tree.
+    btAlignedObjectArray<NewtonBody*> pending;
+    btAlignedObjectArray<NewtonCollision*> collisions;
+    btAlignedObjectArray<NewtonJoint*> joints;
+    btManifoldArray manifoldScratch;
+    // Face contacts against trees: the clip buffers and the points found.
+    btVertexArray faceClipA;
+    btVertexArray faceClipB;
+    btAlignedObjectArray<newton_impl::FaceCandidate> faceCandidates;
+    NewtonMaterial material;
+    unsigned updateStamp = 1;  // counts updates; 0 never matches
 
-  newton_impl::MaterialPair& Pair(int id0, int id1) {
-    if (id0 < 0 || id0 >= groupCount) id0 = 0;
-    if (id1 < 0 || id1 >= groupCount) id1 = 0;
-    return pairs[id0 * groupCount + id1];
-  }
+    newton_impl::MaterialPair& Pair(int id0, int id1) {
+        if (id0 < 0 || id0 >= groupCount) id0 = 0;
+        if (id1 < 0 || id1 >= groupCount) id1 = 0;
+        return pairs[id0 * groupCount + id1];
+    }
 };
 
 namespace newton_impl {
-void ContactNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                         const btDispatcherInfo& info);
+void ContactNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 void RetainCollision(NewtonCollision* c);
 void ReleaseCollision(NewtonCollision* c);
 void DestroyCollisionNow(NewtonCollision* c);

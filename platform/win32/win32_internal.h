@@ -38,7 +38,7 @@ struct Window {
 };
 
 struct State {
-    std::map<std::string, WindowClass> classes;           // key: lower-case name
+    std::map<std::string, WindowClass> classes;                 // key: lower-case name
     std::map<std::uintptr_t, std::unique_ptr<Window>> windows;  // key: handle value
     std::deque<MSG> queue;
     std::uintptr_t nextHandle = 0x1000;

@@ -47,7 +47,7 @@ std::string workingDirectory() {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -116,4 +116,6 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     return dlclose(static_cast<void*>(module)) == 0 ? TRUE : FALSE;
 }
 
-const char* Win32_LastLoadError() { return lastError.c_str(); }
+const char* Win32_LastLoadError() {
+    return lastError.c_str();
+}

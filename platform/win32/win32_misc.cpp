@@ -50,7 +50,8 @@ int WINAPI MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type) {
 DWORD WINAPI timeGetTime() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    const std::uint64_t ms =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<DWORD>(ms);
 }
 
@@ -74,7 +75,9 @@ BOOL WINAPI SetCursorPos(int x, int y) {
     return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
 }
 
-HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR, UINT, int, int, UINT) { return nullptr; }
+HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR, UINT, int, int, UINT) {
+    return nullptr;
+}
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (instance == nullptr && name == IDC_ARROW) return reinterpret_cast<HCURSOR>(&arrowCursor);

@@ -7,7 +7,9 @@
 namespace win32 {
 namespace {
 
-std::vector<State::Observer>& observers() { return state().observers; }
+std::vector<State::Observer>& observers() {
+    return state().observers;
+}
 
 HWND handleOf(Uint32 windowId) {
     return Win32_GetWindowFromSDL(SDL_GetWindowFromID(windowId));
@@ -52,69 +54,70 @@ void postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void translateEvent(const SDL_Event& event) {
     State& s = state();
     switch (event.type) {
-    case SDL_WINDOWEVENT: {
-        HWND hwnd = handleOf(event.window.windowID);
-        Window* window = find(hwnd);
-        if (!window || window->destroying) break;
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (s.activeWindow != hwnd) {
-                s.activeWindow = hwnd;
-                postMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+        case SDL_WINDOWEVENT: {
+            HWND hwnd = handleOf(event.window.windowID);
+            Window* window = find(hwnd);
+            if (!window || window->destroying) break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (s.activeWindow != hwnd) {
+                        s.activeWindow = hwnd;
+                        postMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (s.activeWindow == hwnd) {
+                        s.activeWindow = nullptr;
+                        postMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (!closeQueued(hwnd)) postMessage(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                default:
+                    break;
             }
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (s.activeWindow == hwnd) {
-                s.activeWindow = nullptr;
-                postMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+        }
+        case SDL_QUIT:
+            // A signal or the last window closing: every window gets one WM_CLOSE.
+            for (auto& entry : s.windows) {
+                Window& w = *entry.second;
+                if (!w.destroying && !closeQueued(w.handle)) postMessage(w.handle, WM_CLOSE, 0, 0);
             }
             break;
-        case SDL_WINDOWEVENT_CLOSE:
-            if (!closeQueued(hwnd)) postMessage(hwnd, WM_CLOSE, 0, 0);
+        case SDL_MOUSEMOTION: {
+            HWND hwnd = handleOf(event.motion.windowID);
+            if (!find(hwnd)) break;
+            const LPARAM pos = MAKELPARAM(event.motion.x, event.motion.y);
+            const WPARAM keys = mouseKeys(event.motion.state);
+            // Like Win32, the queue holds at most one mouse move per window: the
+            // newest position replaces a move that is still waiting.
+            for (MSG& m : s.queue)
+                if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) {
+                    m.lParam = pos;
+                    m.wParam = keys;
+                    m.time = timeGetTime();
+                    return;
+                }
+            postMessage(hwnd, WM_MOUSEMOVE, keys, pos);
             break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HWND hwnd = handleOf(event.button.windowID);
+            if (!find(hwnd)) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            UINT message = 0;
+            if (event.button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            if (event.button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            if (message)
+                postMessage(hwnd, message, mouseKeys(SDL_GetMouseState(nullptr, nullptr)),
+                            MAKELPARAM(event.button.x, event.button.y));
+            break;
+        }
         default:
             break;
-        }
-        break;
-    }
-    case SDL_QUIT:
-        // A signal or the last window closing: every window gets one WM_CLOSE.
-        for (auto& entry : s.windows) {
-            Window& w = *entry.second;
-            if (!w.destroying && !closeQueued(w.handle)) postMessage(w.handle, WM_CLOSE, 0, 0);
-        }
-        break;
-    case SDL_MOUSEMOTION: {
-        HWND hwnd = handleOf(event.motion.windowID);
-        if (!find(hwnd)) break;
-        const LPARAM pos = MAKELPARAM(event.motion.x, event.motion.y);
-        const WPARAM keys = mouseKeys(event.motion.state);
-        // Like Win32, the queue holds at most one mouse move per window: the
-        // newest position replaces a move that is still waiting.
-        for (MSG& m : s.queue)
-            if (m.hwnd == hwnd && m.message == WM_MOUSEMOVE) {
-                m.lParam = pos;
-                m.wParam = keys;
-                m.time = timeGetTime();
-                return;
-            }
-        postMessage(hwnd, WM_MOUSEMOVE, keys, pos);
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        HWND hwnd = handleOf(event.button.windowID);
-        if (!find(hwnd)) break;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        UINT message = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        if (event.button.button == SDL_BUTTON_RIGHT) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        if (message) postMessage(hwnd, message, mouseKeys(SDL_GetMouseState(nullptr, nullptr)),
-                                 MAKELPARAM(event.button.x, event.button.y));
-        break;
-    }
-    default:
-        break;
     }
 }
 
@@ -212,6 +215,10 @@ void Win32_RemoveEventObserver(int id) {
         }
 }
 
-void Win32_PumpEvents() { pumpEvents(); }
+void Win32_PumpEvents() {
+    pumpEvents();
+}
 
-std::size_t Win32_QueuedMessageCount() { return state().queue.size(); }
+std::size_t Win32_QueuedMessageCount() {
+    return state().queue.size();
+}

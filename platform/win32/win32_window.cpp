@@ -102,8 +102,7 @@ void activate(Window& window) {
     if (s.activeWindow == window.handle) return;
     HWND previous = s.activeWindow;
     s.activeWindow = window.handle;
-    if (Window* old = find(previous))
-        SendMessageA(old->handle, WM_ACTIVATE, WA_INACTIVE, 0);
+    if (Window* old = find(previous)) SendMessageA(old->handle, WM_ACTIVATE, WA_INACTIVE, 0);
     SendMessageA(window.handle, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
@@ -194,8 +193,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     SendMessageA(handle, WM_DESTROY, 0, 0);
     State& s = state();
     if (s.activeWindow == handle) s.activeWindow = nullptr;
-    for (auto it = s.queue.begin(); it != s.queue.end();)
-        it = (it->hwnd == handle) ? s.queue.erase(it) : it + 1;
+    for (auto it = s.queue.begin(); it != s.queue.end();) it = (it->hwnd == handle) ? s.queue.erase(it) : it + 1;
     window = find(handle);
     if (window) {
         SDL_Window* sdl = window->sdl;
@@ -205,34 +203,38 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND handle) { return find(handle) ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND handle) {
+    return find(handle) ? TRUE : FALSE;
+}
 
 BOOL WINAPI ShowWindow(HWND handle, int command) {
     Window* window = find(handle);
     if (!window) return FALSE;
     const BOOL wasVisible = window->visible ? TRUE : FALSE;
     switch (command) {
-    case SW_HIDE:
-        SDL_HideWindow(window->sdl);
-        window->visible = false;
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-        SDL_MinimizeWindow(window->sdl);
-        window->visible = true;
-        break;
-    default:
-        SDL_ShowWindow(window->sdl);
-        if (command == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(window->sdl);
-        if (command == SW_RESTORE) SDL_RestoreWindow(window->sdl);
-        window->visible = true;
-        activate(*window);
-        break;
+        case SW_HIDE:
+            SDL_HideWindow(window->sdl);
+            window->visible = false;
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+            SDL_MinimizeWindow(window->sdl);
+            window->visible = true;
+            break;
+        default:
+            SDL_ShowWindow(window->sdl);
+            if (command == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(window->sdl);
+            if (command == SW_RESTORE) SDL_RestoreWindow(window->sdl);
+            window->visible = true;
+            activate(*window);
+            break;
     }
     return wasVisible;
 }
 
-BOOL WINAPI UpdateWindow(HWND handle) { return find(handle) ? TRUE : FALSE; }
+BOOL WINAPI UpdateWindow(HWND handle) {
+    return find(handle) ? TRUE : FALSE;
+}
 
 HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     const std::string wantClass = lower(className);
@@ -293,7 +295,9 @@ bool Win32_WindowHasFocus(HWND handle) {
     return SDL_GetKeyboardFocus() == window->sdl || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-HWND Win32_GetActiveWindow() { return state().activeWindow; }
+HWND Win32_GetActiveWindow() {
+    return state().activeWindow;
+}
 
 SDL_Window* Win32_RetainSDLWindow(HWND handle) {
     Window* window = find(handle);

@@ -14,206 +14,222 @@ namespace {
 constexpr int kStepLoopLimit = 4096;
 
 void PointBox(const std::vector<SceneVertex>& v, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
-  *lo = D3DXVECTOR3(0, 0, 0);
-  *hi = D3DXVECTOR3(0, 0, 0);
-  for (size_t i = 0; i < v.size(); ++i) {
-    D3DXVECTOR3 p(v[i].x, v[i].y, v[i].z), q;
-    D3DXVec3TransformCoord(&q, &p, &m);
-    if (i == 0) {
-      *lo = *hi = q;
-      continue;
+    *lo = D3DXVECTOR3(0, 0, 0);
+    *hi = D3DXVECTOR3(0, 0, 0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        D3DXVECTOR3 p(v[i].x, v[i].y, v[i].z), q;
+        D3DXVec3TransformCoord(&q, &p, &m);
+        if (i == 0) {
+            *lo = *hi = q;
+            continue;
+        }
+        lo->x = std::min(lo->x, q.x), lo->y = std::min(lo->y, q.y), lo->z = std::min(lo->z, q.z);
+        hi->x = std::max(hi->x, q.x), hi->y = std::max(hi->y, q.y), hi->z = std::max(hi->z, q.z);
     }
-    lo->x = std::min(lo->x, q.x), lo->y = std::min(lo->y, q.y), lo->z = std::min(lo->z, q.z);
-    hi->x = std::max(hi->x, q.x), hi->y = std::max(hi->y, q.y), hi->z = std::max(hi->z, q.z);
-  }
 }
 
 // The frame's size over the set-up size; 1 where either is (nearly) zero.
 float Ratio(float frame, float setup) {
-  if (!(std::fabs(setup) > 1e-6f) || !(std::fabs(frame) > 1e-6f) || !std::isfinite(frame / setup)) return 1.0f;
-  return frame / setup;
+    if (!(std::fabs(setup) > 1e-6f) || !(std::fabs(frame) > 1e-6f) || !std::isfinite(frame / setup)) return 1.0f;
+    return frame / setup;
 }
 
 }  // namespace
 
 int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
-  if (frameCount <= 0 || !frames) return 0;
-  for (int i = 0; i < frameCount; ++i)
-    if (!frames[i]) return 0;
-  const size_t n = baseVertices.size();
-  std::vector<std::vector<SceneVertex>> copies;
-  std::vector<D3DXMATRIX> matrices;
-  try {
-    copies.resize(static_cast<size_t>(frameCount));
-    matrices.resize(static_cast<size_t>(frameCount));
-    for (int i = 0; i < frameCount; ++i) copies[i].assign(frames[i], frames[i] + n);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+    if (frameCount <= 0 || !frames) return 0;
+    for (int i = 0; i < frameCount; ++i)
+        if (!frames[i]) return 0;
+    const size_t n = baseVertices.size();
+    std::vector<std::vector<SceneVertex>> copies;
+    std::vector<D3DXMATRIX> matrices;
+    try {
+        copies.resize(static_cast<size_t>(frameCount));
+        matrices.resize(static_cast<size_t>(frameCount));
+        for (int i = 0; i < frameCount; ++i) copies[i].assign(frames[i], frames[i] + n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 
-  // The set-up shape: the body's collision under the identity. A modifier
-  // made by an earlier set may hold a frame's matrix: the shape is measured
-  // without it, and the modifier gets it back.
-  D3DXVECTOR3 lo0(0, 0, 0), hi0(0, 0, 0);
-  if (body) {
-    dFloat p0[3], p1[3];
-    const dFloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    NewtonCollision* collision = NewtonBodyGetCollision(body);
-    if (hullModifier) {
-      dFloat kept[16];
-      NewtonConvexHullModifierGetMatrix(hullModifier, kept);
-      NewtonConvexHullModifierSetMatrix(hullModifier, identity);
-      NewtonCollisionCalculateAABB(collision, identity, p0, p1);
-      NewtonConvexHullModifierSetMatrix(hullModifier, kept);
-    } else {
-      NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+    // The set-up shape: the body's collision under the identity. A modifier
+    // made by an earlier set may hold a frame's matrix: the shape is measured
+    // without it, and the modifier gets it back.
+    D3DXVECTOR3 lo0(0, 0, 0), hi0(0, 0, 0);
+    if (body) {
+        dFloat p0[3], p1[3];
+        const dFloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        NewtonCollision* collision = NewtonBodyGetCollision(body);
+        if (hullModifier) {
+            dFloat kept[16];
+            NewtonConvexHullModifierGetMatrix(hullModifier, kept);
+            NewtonConvexHullModifierSetMatrix(hullModifier, identity);
+            NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+            NewtonConvexHullModifierSetMatrix(hullModifier, kept);
+        } else {
+            NewtonCollisionCalculateAABB(collision, identity, p0, p1);
+        }
+        lo0 = D3DXVECTOR3(p0[0], p0[1], p0[2]);
+        hi0 = D3DXVECTOR3(p1[0], p1[1], p1[2]);
+        if (!hullModifier) {
+            NewtonWorld* world = NewtonBodyGetWorld(body);
+            NewtonCollision* modifier = NewtonCreateConvexHullModifier(world, collision);
+            if (modifier) {
+                NewtonBodySetCollision(body, modifier);
+                NewtonReleaseCollision(world, modifier);  // the body holds it
+                hullModifier = modifier;
+            }
+        }
     }
-    lo0 = D3DXVECTOR3(p0[0], p0[1], p0[2]);
-    hi0 = D3DXVECTOR3(p1[0], p1[1], p1[2]);
-    if (!hullModifier) {
-      NewtonWorld* world = NewtonBodyGetWorld(body);
-      NewtonCollision* modifier = NewtonCreateConvexHullModifier(world, collision);
-      if (modifier) {
-        NewtonBodySetCollision(body, modifier);
-        NewtonReleaseCollision(world, modifier);  // the body holds it
-        hullModifier = modifier;
-      }
+    const D3DXVECTOR3 centre0 = (lo0 + hi0) * 0.5f, size0 = hi0 - lo0;
+    for (int i = 0; i < frameCount; ++i) {
+        // The frame's extent is the box of its scaled points (a hull of them has
+        // the same box).
+        D3DXVECTOR3 lo, hi;
+        PointBox(copies[i], scaleMatrix, &lo, &hi);
+        const D3DXVECTOR3 centre = (lo + hi) * 0.5f, size = hi - lo;
+        // A larger frame gets a larger collision.
+        D3DXMATRIX s, t;
+        D3DXMatrixScaling(&s, Ratio(size.x, size0.x), Ratio(size.y, size0.y), Ratio(size.z, size0.z));
+        D3DXMatrixTranslation(&t, centre.x - centre0.x, centre.y - centre0.y, centre.z - centre0.z);
+        D3DXMatrixMultiply(&matrices[i], &s, &t);
     }
-  }
-  const D3DXVECTOR3 centre0 = (lo0 + hi0) * 0.5f, size0 = hi0 - lo0;
-  for (int i = 0; i < frameCount; ++i) {
-    // The frame's extent is the box of its scaled points (a hull of them has
-    // the same box).
-    D3DXVECTOR3 lo, hi;
-    PointBox(copies[i], scaleMatrix, &lo, &hi);
-    const D3DXVECTOR3 centre = (lo + hi) * 0.5f, size = hi - lo;
-    // A larger frame gets a larger collision.
-    D3DXMATRIX s, t;
-    D3DXMatrixScaling(&s, Ratio(size.x, size0.x), Ratio(size.y, size0.y), Ratio(size.z, size0.z));
-    D3DXMatrixTranslation(&t, centre.x - centre0.x, centre.y - centre0.y, centre.z - centre0.z);
-    D3DXMatrixMultiply(&matrices[i], &s, &t);
-  }
-  frameVertices.swap(copies);
-  frameMatrices.swap(matrices);
-  previous = current = 0;
-  time = 0;
-  fps = 1.0f;
-  return 1;
+    frameVertices.swap(copies);
+    frameMatrices.swap(matrices);
+    previous = current = 0;
+    time = 0;
+    fps = 1.0f;
+    return 1;
 }
 
 bool EntityD3D::AddAnimation(int startFrame, int endFrame, const char* name) {
-  if (static_cast<int>(animations.size()) >= kMaxAnimations) return false;
-  AnimationRange r;
-  r.startFrame = startFrame;
-  r.endFrame = endFrame;
-  CopyName(r.name, name);
-  try {
-    animations.push_back(r);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+    if (static_cast<int>(animations.size()) >= kMaxAnimations) return false;
+    AnimationRange r;
+    r.startFrame = startFrame;
+    r.endFrame = endFrame;
+    CopyName(r.name, name);
+    try {
+        animations.push_back(r);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
-void EntityD3D::SetFramesPerSecond(float f) { fps = f; }
-float EntityD3D::GetFramesPerSecond() { return fps; }
-void EntityD3D::SetLooping(bool on) { looping = on; }
-bool EntityD3D::IsLooping() { return looping; }
+void EntityD3D::SetFramesPerSecond(float f) {
+    fps = f;
+}
+float EntityD3D::GetFramesPerSecond() {
+    return fps;
+}
+void EntityD3D::SetLooping(bool on) {
+    looping = on;
+}
+bool EntityD3D::IsLooping() {
+    return looping;
+}
 
 bool EntityD3D::SelectAnimation(const char* name) {
-  if (!name) return false;
-  for (const AnimationRange& r : animations) {
-    if (std::strcmp(r.name, name) != 0) continue;
-    start = r.startFrame;
-    end = r.endFrame;
-    // The first interval blends from the frame shown before; a range of one
-    // frame stays on that frame instead of stepping past its end.
-    current = (start == previous && start + 1 <= end) ? start + 1 : start;
-    time = 0;
-    return true;
-  }
-  return false;
+    if (!name) return false;
+    for (const AnimationRange& r : animations) {
+        if (std::strcmp(r.name, name) != 0) continue;
+        start = r.startFrame;
+        end = r.endFrame;
+        // The first interval blends from the frame shown before; a range of one
+        // frame stays on that frame instead of stepping past its end.
+        current = (start == previous && start + 1 <= end) ? start + 1 : start;
+        time = 0;
+        return true;
+    }
+    return false;
 }
 
 bool EntityD3D::PlayAnimation(const char* name) {
-  if (!SelectAnimation(name)) return false;
-  playing = true;
-  return true;
+    if (!SelectAnimation(name)) return false;
+    playing = true;
+    return true;
 }
 
-void EntityD3D::PauseAnimation() { playing = false; }
-void EntityD3D::ResumeAnimation() { playing = true; }
+void EntityD3D::PauseAnimation() {
+    playing = false;
+}
+void EntityD3D::ResumeAnimation() {
+    playing = true;
+}
 
 void EntityD3D::StopAnimation() {
-  previous = start;
-  playing = false;
+    previous = start;
+    playing = false;
 }
 
-bool EntityD3D::IsAnimationFinished() { return previous >= end; }
+bool EntityD3D::IsAnimationFinished() {
+    return previous >= end;
+}
 
 bool EntityD3D::AdvanceAnimation(float dt) {
-  if (!std::isfinite(dt)) return true;
-  time += dt;
-  // A rate that is not positive (or not finite) steps no frame.
-  const bool steps = std::isfinite(fps) && fps > 0;
-  const float period = steps ? 1.0f / fps : 0.0f;
-  if (steps && time > period) {
-    long long n = 0;
-    if (time / period > kStepLoopLimit) {
-      n = static_cast<long long>(std::ceil(time / period)) - 1;
-      time -= static_cast<float>(n) * period;
-      if (time > period) time = std::fmod(time, period);
-    }
-    while (time > period) {
-      time -= period;
-      ++n;
-    }
-    previous = current;
-    if (end < start) {
-      // An empty (reversed) range has only its first frame.
-      current = previous = start;
-    } else if (current + n >= end) {
-      if (looping) {
-        const long long length = static_cast<long long>(end) - start + 1;
-        long long c = static_cast<long long>(current) + n - start;
-        c = ((c % length) + length) % length;
-        current = static_cast<int>(start + c);
-        if (current == previous) {
-          current = previous + 1;
-          if (current >= end) current = start;
+    if (!std::isfinite(dt)) return true;
+    time += dt;
+    // A rate that is not positive (or not finite) steps no frame.
+    const bool steps = std::isfinite(fps) && fps > 0;
+    const float period = steps ? 1.0f / fps : 0.0f;
+    if (steps && time > period) {
+        long long n = 0;
+        if (time / period > kStepLoopLimit) {
+            n = static_cast<long long>(std::ceil(time / period)) - 1;
+            time -= static_cast<float>(n) * period;
+            if (time > period) time = std::fmod(time, period);
         }
-      } else {
-        current = previous = end;
-      }
-    } else {
-      current = static_cast<int>(current + n);
+        while (time > period) {
+            time -= period;
+            ++n;
+        }
+        previous = current;
+        if (end < start) {
+            // An empty (reversed) range has only its first frame.
+            current = previous = start;
+        } else if (current + n >= end) {
+            if (looping) {
+                const long long length = static_cast<long long>(end) - start + 1;
+                long long c = static_cast<long long>(current) + n - start;
+                c = ((c % length) + length) % length;
+                current = static_cast<int>(start + c);
+                if (current == previous) {
+                    current = previous + 1;
+                    if (current >= end) current = start;
+                }
+            } else {
+                current = previous = end;
+            }
+        } else {
+            current = static_cast<int>(current + n);
+        }
+        if (hullModifier && !frameMatrices.empty()) {
+            const int m = std::min(std::max(previous, 0), static_cast<int>(frameMatrices.size()) - 1);
+            NewtonConvexHullModifierSetMatrix(hullModifier, frameMatrices[m]);
+        }
     }
-    if (hullModifier && !frameMatrices.empty()) {
-      const int m = std::min(std::max(previous, 0), static_cast<int>(frameMatrices.size()) - 1);
-      NewtonConvexHullModifierSetMatrix(hullModifier, frameMatrices[m]);
+    if (frameVertices.empty()) return true;
+    float f = steps ? fps * time : 0.0f;
+    f = std::min(std::max(f, 0.0f), 1.0f);
+    const int last = static_cast<int>(frameVertices.size()) - 1;
+    // Ranges naming frames the entity does not have show the nearest frame.
+    const std::vector<SceneVertex>& a = frameVertices[std::min(std::max(previous, 0), last)];
+    const std::vector<SceneVertex>& b = frameVertices[std::min(std::max(current, 0), last)];
+    const size_t n = std::min(workingVertices.size(), std::min(a.size(), b.size()));
+    for (size_t v = 0; v < n; ++v) {
+        SceneVertex& w = workingVertices[v];
+        w.x = a[v].x + (b[v].x - a[v].x) * f;
+        w.y = a[v].y + (b[v].y - a[v].y) * f;
+        w.z = a[v].z + (b[v].z - a[v].z) * f;
+        w.nx = a[v].nx + (b[v].nx - a[v].nx) * f;
+        w.ny = a[v].ny + (b[v].ny - a[v].ny) * f;
+        w.nz = a[v].nz + (b[v].nz - a[v].nz) * f;
+        w.u = b[v].u;
+        w.v = b[v].v;
     }
-  }
-  if (frameVertices.empty()) return true;
-  float f = steps ? fps * time : 0.0f;
-  f = std::min(std::max(f, 0.0f), 1.0f);
-  const int last = static_cast<int>(frameVertices.size()) - 1;
-  // Ranges naming frames the entity does not have show the nearest frame.
-  const std::vector<SceneVertex>& a = frameVertices[std::min(std::max(previous, 0), last)];
-  const std::vector<SceneVertex>& b = frameVertices[std::min(std::max(current, 0), last)];
-  const size_t n = std::min(workingVertices.size(), std::min(a.size(), b.size()));
-  for (size_t v = 0; v < n; ++v) {
-    SceneVertex& w = workingVertices[v];
-    w.x = a[v].x + (b[v].x - a[v].x) * f;
-    w.y = a[v].y + (b[v].y - a[v].y) * f;
-    w.z = a[v].z + (b[v].z - a[v].z) * f;
-    w.nx = a[v].nx + (b[v].nx - a[v].nx) * f;
-    w.ny = a[v].ny + (b[v].ny - a[v].ny) * f;
-    w.nz = a[v].nz + (b[v].nz - a[v].nz) * f;
-    w.u = b[v].u;
-    w.v = b[v].v;
-  }
-  GeometryChanged();
-  return true;
+    GeometryChanged();
+    return true;
 }
 
-void EntityD3D::SetShadowCaster(bool on) { shadowCaster = on ? 1 : 0; }
+void EntityD3D::SetShadowCaster(bool on) {
+    shadowCaster = on ? 1 : 0;
+}

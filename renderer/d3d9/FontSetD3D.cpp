@@ -8,7 +8,9 @@
 
 namespace {
 
-LONG Clamp(long long v) { return static_cast<LONG>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v)); }
+LONG Clamp(long long v) {
+    return static_cast<LONG>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
+}
 
 }  // namespace
 
@@ -20,7 +22,9 @@ FontSetD3D::~FontSetD3D() {
         }
 }
 
-void FontSetD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
+void FontSetD3D::AttachRenderer(Renderer** owner) {
+    renderer = AttachedRenderer(maker_, owner);
+}
 
 bool FontSetD3D::OnResetDevice() {
     for (ID3DXFont* font : fonts)
@@ -42,9 +46,9 @@ bool FontSetD3D::CreateStyledFont(int width, int height, bool bold, bool italic,
     widths[slot] = width;
     heights[slot] = height;
     IDirect3DDevice9* device = renderer ? renderer->device : nullptr;
-    HRESULT hr = D3DXCreateFontA(device, height, static_cast<UINT>(width), bold ? 700 : 400, 1, italic ? TRUE : FALSE,
-                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face,
-                                 &fonts[slot]);
+    HRESULT hr =
+        D3DXCreateFontA(device, height, static_cast<UINT>(width), bold ? 700 : 400, 1, italic ? TRUE : FALSE,
+                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, face, &fonts[slot]);
     if (FAILED(hr)) fonts[slot] = nullptr;
     return SUCCEEDED(hr);
 }

@@ -11,8 +11,7 @@ namespace {
 
 // Creates one system device with its data format on the window, foreground and
 // non-exclusive, and tries to acquire it.
-bool MakeDevice(IDirectInput8A* di, REFGUID guid, const DIDATAFORMAT& format, HWND window,
-                IDirectInputDevice8A** out) {
+bool MakeDevice(IDirectInput8A* di, REFGUID guid, const DIDATAFORMAT& format, HWND window, IDirectInputDevice8A** out) {
     if (FAILED(di->CreateDevice(guid, out, nullptr)) || !*out) return false;
     if (FAILED((*out)->SetDataFormat(&format))) return false;
     if (FAILED((*out)->SetCooperativeLevel(window, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE))) return false;
@@ -29,7 +28,9 @@ int32_t AddMovement(int32_t sum, LONG delta) {
 
 }  // namespace
 
-InputDeviceD3D::~InputDeviceD3D() { ReleaseAll(); }
+InputDeviceD3D::~InputDeviceD3D() {
+    ReleaseAll();
+}
 
 void InputDeviceD3D::ReleaseAll() {
     for (IDirectInputDevice8A** dev : {&keyboard, &mouse})
@@ -44,7 +45,9 @@ void InputDeviceD3D::ReleaseAll() {
     }
 }
 
-void InputDeviceD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
+void InputDeviceD3D::AttachRenderer(Renderer** owner) {
+    renderer = AttachedRenderer(maker_, owner);
+}
 
 int InputDeviceD3D::Initialize() {
     if (!renderer) return 0;
@@ -76,12 +79,18 @@ bool InputDeviceD3D::Poll() {
     return true;
 }
 
-bool InputDeviceD3D::IsKeyDown(int key) { return key >= 0 && key <= 255 && (keyState[key] & 0x80) != 0; }
+bool InputDeviceD3D::IsKeyDown(int key) {
+    return key >= 0 && key <= 255 && (keyState[key] & 0x80) != 0;
+}
 
-bool InputDeviceD3D::IsKeyUp(int key) { return !IsKeyDown(key); }
+bool InputDeviceD3D::IsKeyUp(int key) {
+    return !IsKeyDown(key);
+}
 
 bool InputDeviceD3D::IsButtonDown(int button) {
     return button >= 0 && button <= 3 && (mouseState.rgbButtons[button] & 0x80) != 0;
 }
 
-bool InputDeviceD3D::IsButtonUp(int button) { return !IsButtonDown(button); }
+bool InputDeviceD3D::IsButtonUp(int button) {
+    return !IsButtonDown(button);
+}

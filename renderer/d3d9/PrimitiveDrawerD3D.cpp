@@ -16,7 +16,9 @@ D3DXMATRIX Identity() {
     return m;
 }
 
-bool ValidId(int id) { return id >= 0 && id < kTextureSlotCount; }
+bool ValidId(int id) {
+    return id >= 0 && id < kTextureSlotCount;
+}
 
 // The mapping between the render target's pixels (x right, y down, z the
 // device depth) and world space, through the renderer's applied viewport,
@@ -67,7 +69,9 @@ private:
     bool valid_ = false;
 };
 
-D3DXVECTOR3 PositionOf(const DrawVertex& v) { return D3DXVECTOR3(v.x, v.y, v.z); }
+D3DXVECTOR3 PositionOf(const DrawVertex& v) {
+    return D3DXVECTOR3(v.x, v.y, v.z);
+}
 
 void SetPosition(DrawVertex* v, const D3DXVECTOR3& p) {
     v->x = p.x;
@@ -95,13 +99,21 @@ PrimitiveDrawerD3D::~PrimitiveDrawerD3D() {
     }
 }
 
-IDirect3DDevice9* PrimitiveDrawerD3D::Device() const { return renderer ? renderer->device : nullptr; }
+IDirect3DDevice9* PrimitiveDrawerD3D::Device() const {
+    return renderer ? renderer->device : nullptr;
+}
 
-IDirect3DTexture9* PrimitiveDrawerD3D::TextureAt(int id) const { return ValidId(id) ? textures[id] : nullptr; }
+IDirect3DTexture9* PrimitiveDrawerD3D::TextureAt(int id) const {
+    return ValidId(id) ? textures[id] : nullptr;
+}
 
-void PrimitiveDrawerD3D::AttachRenderer(Renderer** owner) { renderer = AttachedRenderer(maker_, owner); }
+void PrimitiveDrawerD3D::AttachRenderer(Renderer** owner) {
+    renderer = AttachedRenderer(maker_, owner);
+}
 
-void PrimitiveDrawerD3D::SetScreenSpace(bool on) { ScreenSpace = on; }
+void PrimitiveDrawerD3D::SetScreenSpace(bool on) {
+    ScreenSpace = on;
+}
 
 void PrimitiveDrawerD3D::Begin() {
     IDirect3DDevice9* dev = Device();
@@ -115,7 +127,9 @@ void PrimitiveDrawerD3D::End() {}
 
 // ---- sprite matrix ----------------------------------------------------------
 
-void PrimitiveDrawerD3D::ResetSpriteTransform() { D3DXMatrixIdentity(&spriteMatrix); }
+void PrimitiveDrawerD3D::ResetSpriteTransform() {
+    D3DXMatrixIdentity(&spriteMatrix);
+}
 
 void PrimitiveDrawerD3D::TranslateSprite(float x, float y, float z) {
     D3DXMATRIX t;
@@ -153,7 +167,9 @@ bool PrimitiveDrawerD3D::LoadInto(const char* file, int id, D3DCOLOR key, DWORD 
     return true;
 }
 
-bool PrimitiveDrawerD3D::LoadTexture(const char* file, int id) { return LoadInto(file, id, 0, D3DX_DEFAULT); }
+bool PrimitiveDrawerD3D::LoadTexture(const char* file, int id) {
+    return LoadInto(file, id, 0, D3DX_DEFAULT);
+}
 
 bool PrimitiveDrawerD3D::LoadTextureKeyed(const char* file, uint32_t rgb, int id) {
     return LoadInto(file, id, 0xFF000000u | rgb, D3DX_DEFAULT);
@@ -192,8 +208,7 @@ bool PrimitiveDrawerD3D::UnbindTexture() {
 
 // ---- sprites ----------------------------------------------------------------
 
-bool PrimitiveDrawerD3D::DrawSpriteQuad(float w, float h, float depth, float u0, float v0, float u1, float v1,
-                                        int id) {
+bool PrimitiveDrawerD3D::DrawSpriteQuad(float w, float h, float depth, float u0, float v0, float u1, float v1, int id) {
     IDirect3DDevice9* dev = Device();
     if (!dev) return false;
     dev->SetFVF(kSpriteVertexFvf);
@@ -279,7 +294,9 @@ bool PrimitiveDrawerD3D::MakePoint(float x, float y, float z, DrawVertex* out) {
     return true;
 }
 
-bool PrimitiveDrawerD3D::MakePoint2D(float x, float y, DrawVertex* out) { return MakePoint(x, y, 0.1f, out); }
+bool PrimitiveDrawerD3D::MakePoint2D(float x, float y, DrawVertex* out) {
+    return MakePoint(x, y, 0.1f, out);
+}
 
 bool PrimitiveDrawerD3D::MakeLine(float x1, float y1, float z1, float x2, float y2, float z2, DrawVertex* out) {
     if (!out) return false;
@@ -343,11 +360,21 @@ bool PrimitiveDrawerD3D::DrawCopy(D3DPRIMITIVETYPE type, UINT primitives, const 
     if (!dev) return false;
     UINT n = 0;
     switch (type) {
-        case D3DPT_POINTLIST: n = primitives; break;
-        case D3DPT_LINELIST: n = primitives * 2; break;
-        case D3DPT_LINESTRIP: n = primitives + 1; break;
-        case D3DPT_TRIANGLELIST: n = primitives * 3; break;
-        default: n = primitives + 2; break;
+        case D3DPT_POINTLIST:
+            n = primitives;
+            break;
+        case D3DPT_LINELIST:
+            n = primitives * 2;
+            break;
+        case D3DPT_LINESTRIP:
+            n = primitives + 1;
+            break;
+        case D3DPT_TRIANGLELIST:
+            n = primitives * 3;
+            break;
+        default:
+            n = primitives + 2;
+            break;
     }
     try {
         std::vector<DrawVertex> copy(vertices, vertices + n);

@@ -78,8 +78,7 @@ public:
     bool DrawSprite(float w, float h, int textureId) override;
     bool DrawSpriteAt(float x, float y, float z, float w, float h, int textureId) override;
     bool DrawSpriteAt2D(float x, float y, float w, float h, int textureId) override;
-    bool DrawSpriteRegion(float w, float h, float uStart, float vStart, float uEnd, float vEnd,
-                          int textureId) override;
+    bool DrawSpriteRegion(float w, float h, float uStart, float vStart, float uEnd, float vEnd, int textureId) override;
     bool BindTexture(int textureId) override;
     bool UnbindTexture() override;
 

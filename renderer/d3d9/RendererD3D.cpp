@@ -45,10 +45,12 @@ void RendererD3D::ReleaseDevice() {
     direct3d = nullptr;
 }
 
-void RendererD3D::SetWindowHandle(HWND w) { window = w; }
+void RendererD3D::SetWindowHandle(HWND w) {
+    window = w;
+}
 
-int RendererD3D::Initialize(const char* title, int width, int height, uint32_t formatFlags, bool stencil,
-                            bool windowed, int reserved, int multisample) {
+int RendererD3D::Initialize(const char* title, int width, int height, uint32_t formatFlags, bool stencil, bool windowed,
+                            int reserved, int multisample) {
     return InitializeDevice(title, width, height, formatFlags, stencil, windowed, true, multisample);
 }
 
@@ -120,9 +122,8 @@ int RendererD3D::InitializeDevice(const char* title, int width, int height, uint
             D3DMULTISAMPLE_TYPE type = (D3DMULTISAMPLE_TYPE)kMultisampleLadder[i];
             if (SUCCEEDED(direct3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.BackBufferFormat,
                                                                pp.Windowed, type, nullptr)) &&
-                SUCCEEDED(direct3d->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                               pp.AutoDepthStencilFormat, pp.Windowed, type,
-                                                               nullptr))) {
+                SUCCEEDED(direct3d->CheckDeviceMultiSampleType(
+                    D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, pp.AutoDepthStencilFormat, pp.Windowed, type, nullptr))) {
                 pp.MultiSampleType = type;
                 found = true;
             }
@@ -137,8 +138,8 @@ int RendererD3D::InitializeDevice(const char* title, int width, int height, uint
     if (FAILED(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) return -1;
 
     presentParams = pp;
-    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &presentParams, &device)) ||
+    if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                      &presentParams, &device)) ||
         !device) {
         device = nullptr;
         return -1;
@@ -146,7 +147,9 @@ int RendererD3D::InitializeDevice(const char* title, int width, int height, uint
     return 1;
 }
 
-void RendererD3D::Shutdown() { ReleaseDevice(); }
+void RendererD3D::Shutdown() {
+    ReleaseDevice();
+}
 
 bool RendererD3D::HandleLostDevice() {
     if (!device) return true;
@@ -210,9 +213,13 @@ bool RendererD3D::SelectViewport(int index) {
     return ApplyViewport(viewports[index]);
 }
 
-int RendererD3D::GetCurrentViewport() { return currentViewport; }
+int RendererD3D::GetCurrentViewport() {
+    return currentViewport;
+}
 
-int RendererD3D::GetViewportCount() { return viewportCount; }
+int RendererD3D::GetViewportCount() {
+    return viewportCount;
+}
 
 bool RendererD3D::SetProjection(float fovY, float nearZ, float farZ) {
     // A viewport without height (none applied yet) has no aspect.
@@ -222,8 +229,7 @@ bool RendererD3D::SetProjection(float fovY, float nearZ, float farZ) {
     // pi, a near plane of 0 or less, a far plane not beyond it, or terms that
     // leave the float range would draw nothing at all, screens included. Such
     // a request is refused and the projection set before stays.
-    if (!(fovY > 0.0f && fovY < 3.1415927f) || !(nearZ > 0.0f) || !(farZ > nearZ) || !(aspect > 0.0f))
-        return false;
+    if (!(fovY > 0.0f && fovY < 3.1415927f) || !(nearZ > 0.0f) || !(farZ > nearZ) || !(aspect > 0.0f)) return false;
     D3DXMATRIX built;
     D3DXMatrixPerspectiveFovLH(&built, fovY, aspect, nearZ, farZ);
     for (int i = 0; i < 16; ++i)
@@ -263,9 +269,13 @@ bool RendererD3D::Clear(bool targetBuffer, bool depthBuffer, bool stencilBuffer,
     return SUCCEEDED(device->Clear(0, nullptr, flags, argb, 1.0f, 0));
 }
 
-bool RendererD3D::BeginScene() { return device && SUCCEEDED(device->BeginScene()); }
+bool RendererD3D::BeginScene() {
+    return device && SUCCEEDED(device->BeginScene());
+}
 
-bool RendererD3D::EndScene() { return device && SUCCEEDED(device->EndScene()); }
+bool RendererD3D::EndScene() {
+    return device && SUCCEEDED(device->EndScene());
+}
 
 bool RendererD3D::Present() {
     if (!device) return false;
@@ -283,14 +293,18 @@ void RendererD3D::SetDepthTest(bool on) {
     if (device) device->SetRenderState(D3DRS_ZENABLE, on ? 1 : 0);
 }
 
-bool RendererD3D::GetDepthTest() { return states.depthTest; }
+bool RendererD3D::GetDepthTest() {
+    return states.depthTest;
+}
 
 void RendererD3D::SetCullMode(int mode) {
     states.cullMode = mode;
     if (device) device->SetRenderState(D3DRS_CULLMODE, mode == 0 ? D3DCULL_NONE : mode == 1 ? D3DCULL_CW : D3DCULL_CCW);
 }
 
-int RendererD3D::GetCullMode() { return states.cullMode; }
+int RendererD3D::GetCullMode() {
+    return states.cullMode;
+}
 
 void RendererD3D::SetShadeMode(int mode) {
     states.shadeMode = mode;
@@ -300,28 +314,36 @@ void RendererD3D::SetShadeMode(int mode) {
     if (mode == 2) device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_PHONG);
 }
 
-int RendererD3D::GetShadeMode() { return states.shadeMode; }
+int RendererD3D::GetShadeMode() {
+    return states.shadeMode;
+}
 
 void RendererD3D::SetWireframe(bool on) {
     states.wireframe = on;
     if (device) device->SetRenderState(D3DRS_FILLMODE, on ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
 }
 
-bool RendererD3D::GetWireframe() { return states.wireframe; }
+bool RendererD3D::GetWireframe() {
+    return states.wireframe;
+}
 
 void RendererD3D::SetPointFill(bool on) {
     states.pointFill = on;
     if (device) device->SetRenderState(D3DRS_FILLMODE, on ? D3DFILL_POINT : D3DFILL_SOLID);
 }
 
-bool RendererD3D::GetPointFill() { return states.pointFill; }
+bool RendererD3D::GetPointFill() {
+    return states.pointFill;
+}
 
 void RendererD3D::SetAntialiasedLines(bool on) {
     states.antialiasedLines = on;
     if (device) device->SetRenderState(D3DRS_ANTIALIASEDLINEENABLE, on ? TRUE : FALSE);
 }
 
-bool RendererD3D::GetAntialiasedLines() { return states.antialiasedLines; }
+bool RendererD3D::GetAntialiasedLines() {
+    return states.antialiasedLines;
+}
 
 void RendererD3D::SetBlendMode(bool on, int mode) {
     states.blending = on;
@@ -347,7 +369,9 @@ void RendererD3D::SetBlending(bool on) {
     }
 }
 
-bool RendererD3D::GetBlending() { return states.blending; }
+bool RendererD3D::GetBlending() {
+    return states.blending;
+}
 
 void RendererD3D::SetAlphaTest(bool on) {
     states.alphaTest = on;
@@ -357,7 +381,9 @@ void RendererD3D::SetAlphaTest(bool on) {
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
 }
 
-bool RendererD3D::GetAlphaTest() { return states.alphaTest; }
+bool RendererD3D::GetAlphaTest() {
+    return states.alphaTest;
+}
 
 bool RendererD3D::SetFog(bool on, int mode, float start, float end, float density, uint32_t argb) {
     states.fog = on;
@@ -382,30 +408,49 @@ bool RendererD3D::SetFog(bool on, int mode, float start, float end, float densit
     return SUCCEEDED(device->SetRenderState(D3DRS_FOGDENSITY, asDword(density)));
 }
 
-bool RendererD3D::GetFog() { return states.fog; }
+bool RendererD3D::GetFog() {
+    return states.fog;
+}
 
 void RendererD3D::SetLighting(bool on) {
     states.lighting = on;
     if (device) device->SetRenderState(D3DRS_LIGHTING, on ? TRUE : FALSE);
 }
 
-bool RendererD3D::GetLighting() { return states.lighting; }
+bool RendererD3D::GetLighting() {
+    return states.lighting;
+}
 
-void RendererD3D::SetSpareFlag(bool on) { states.spareFlag = on; }
+void RendererD3D::SetSpareFlag(bool on) {
+    states.spareFlag = on;
+}
 
-bool RendererD3D::GetSpareFlag() { return states.spareFlag; }
+bool RendererD3D::GetSpareFlag() {
+    return states.spareFlag;
+}
 
 bool RendererD3D::SetTextureFilter(int filter) {
     states.textureFilter = filter;
     if (device) device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
     DWORD mag, min, mip;
     switch (filter) {
-        case 0: mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_NONE; break;
-        case 1: mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_POINT; break;
-        case 2: mag = D3DTEXF_LINEAR, min = D3DTEXF_LINEAR, mip = D3DTEXF_POINT; break;
-        case 3: mag = D3DTEXF_LINEAR, min = D3DTEXF_LINEAR, mip = D3DTEXF_LINEAR; break;
-        case 4: mag = D3DTEXF_ANISOTROPIC, min = D3DTEXF_ANISOTROPIC, mip = D3DTEXF_ANISOTROPIC; break;
-        default: return false;
+        case 0:
+            mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_NONE;
+            break;
+        case 1:
+            mag = D3DTEXF_POINT, min = D3DTEXF_POINT, mip = D3DTEXF_POINT;
+            break;
+        case 2:
+            mag = D3DTEXF_LINEAR, min = D3DTEXF_LINEAR, mip = D3DTEXF_POINT;
+            break;
+        case 3:
+            mag = D3DTEXF_LINEAR, min = D3DTEXF_LINEAR, mip = D3DTEXF_LINEAR;
+            break;
+        case 4:
+            mag = D3DTEXF_ANISOTROPIC, min = D3DTEXF_ANISOTROPIC, mip = D3DTEXF_ANISOTROPIC;
+            break;
+        default:
+            return false;
     }
     if (device) {
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, mag);
@@ -416,7 +461,9 @@ bool RendererD3D::SetTextureFilter(int filter) {
     return true;
 }
 
-int RendererD3D::GetTextureFilter() { return states.textureFilter; }
+int RendererD3D::GetTextureFilter() {
+    return states.textureFilter;
+}
 
 int RendererD3D::CreateDrawer() {
     DrawerObject = new (std::nothrow) PrimitiveDrawerD3D(this);

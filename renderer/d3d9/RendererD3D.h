@@ -64,8 +64,8 @@ public:
     int GetViewportCount() override;
 
     bool SetProjection(float fovY, float nearZ, float farZ) override;
-    bool SetCameraComponents(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
-                             float upX, float upY, float upZ) override;
+    bool SetCameraComponents(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
+                             float upY, float upZ) override;
     bool SetCamera(Vec3 eye, Vec3 target, Vec3 up) override;
     void GetCamera(Vec3* eye, Vec3* target, Vec3* up) override;
 
@@ -110,10 +110,10 @@ public:
     void DestroyInput() override;
 
     // ---- state read by the other back-end classes --------------------------
-    int32_t backBufferWidth = 0;   // of the last initialisation (the shadow pass sizes its quad by it)
+    int32_t backBufferWidth = 0;  // of the last initialisation (the shadow pass sizes its quad by it)
     int32_t backBufferHeight = 0;
-    bool stencilWanted = false;    // the last initialisation asked for a stencil buffer
-    int32_t viewportCount = 0;     // 0..7
+    bool stencilWanted = false;  // the last initialisation asked for a stencil buffer
+    int32_t viewportCount = 0;   // 0..7
     ViewportRect viewports[7] = {};
     int32_t currentViewport = 0;
     std::FILE* logFile = nullptr;  // opened (empty) by initialisation
@@ -133,8 +133,8 @@ public:
     D3DPRESENT_PARAMETERS presentParams = {};  // reused by the reset
 
 private:
-    int InitializeDevice(const char* title, int width, int height, uint32_t formatFlags, bool stencil,
-                         bool windowed, bool multisampling, int multisample);
+    int InitializeDevice(const char* title, int width, int height, uint32_t formatFlags, bool stencil, bool windowed,
+                         bool multisampling, int multisample);
     bool ApplyViewport(const ViewportRect& rect);
     void ReleaseDevice();
 };

@@ -62,66 +62,66 @@ void PhysicsFree(void* block, int size);
 
 // ---- contact watching --------------------------------------------------------
 struct ContactWatch {
-  Vec3 position{0, 0, 0};
-  Vec3 normal{0, 0, 0};
-  Vec3 tangent{0, 0, 0};
-  float normalSpeed = 0;
-  float tangentSpeed = 0;
-  Entity* a = nullptr;
-  Entity* b = nullptr;
-  ContactWatch* next = nullptr;
+    Vec3 position{0, 0, 0};
+    Vec3 normal{0, 0, 0};
+    Vec3 tangent{0, 0, 0};
+    float normalSpeed = 0;
+    float tangentSpeed = 0;
+    Entity* a = nullptr;
+    Entity* b = nullptr;
+    ContactWatch* next = nullptr;
 };
 
 struct LevelContactWatch {
-  Vec3 position{0, 0, 0};
-  Vec3 normal{0, 0, 0};
-  Vec3 tangent{0, 0, 0};
-  float normalSpeed = 0;
-  float tangentSpeed = 0;
-  int faceAttribute = 0;
-  LevelMesh* mesh = nullptr;
-  Entity* entity = nullptr;
-  LevelContactWatch* next = nullptr;
+    Vec3 position{0, 0, 0};
+    Vec3 normal{0, 0, 0};
+    Vec3 tangent{0, 0, 0};
+    float normalSpeed = 0;
+    float tangentSpeed = 0;
+    int faceAttribute = 0;
+    LevelMesh* mesh = nullptr;
+    Entity* entity = nullptr;
+    LevelContactWatch* next = nullptr;
 };
 
 // One pair watch in the lookup by entity indices: key is the lower index in
 // the high 32 bits and the higher one in the low 32 bits.
 struct ContactPairEntry {
-  uint64_t key;
-  ContactWatch* watch;
-  int id;
+    uint64_t key;
+    ContactWatch* watch;
+    int id;
 };
 
 struct ContactWatchTables {
-  ContactWatch* pairLists[kContactIdCount];
-  LevelContactWatch* levelLists[kContactIdCount];
-  ContactRecord* pairRecords[kContactIdCount];
-  ContactRecord* levelRecords[kContactIdCount];
-  uint8_t pairFlags[kContactIdCount];
-  uint8_t levelFlags[kContactIdCount];
-  // Ids whose lists hold a watch, ascending: the callbacks walk only these.
-  std::vector<int> pairIds;
-  std::vector<int> levelIds;
-  // The pair watches by the table indices of their two entities, so that the
-  // begin callback visits only the watches of the touching pair: sorted by
-  // key, and within a key in the order of the lists (ascending id, then list
-  // order). Rebuilt at the next begin after a watch was added or dropped.
-  std::vector<ContactPairEntry> pairIndex;
-  // The entries whose entities were not yet in the entity table (index -1)
-  // when the index was built: an entity gets its index only on entering the
-  // table, and the index is rebuilt once one of these has.
-  std::vector<ContactPairEntry> pairIndexWaiting;
-  bool pairIndexStale = true;
+    ContactWatch* pairLists[kContactIdCount];
+    LevelContactWatch* levelLists[kContactIdCount];
+    ContactRecord* pairRecords[kContactIdCount];
+    ContactRecord* levelRecords[kContactIdCount];
+    uint8_t pairFlags[kContactIdCount];
+    uint8_t levelFlags[kContactIdCount];
+    // Ids whose lists hold a watch, ascending: the callbacks walk only these.
+    std::vector<int> pairIds;
+    std::vector<int> levelIds;
+    // The pair watches by the table indices of their two entities, so that the
+    // begin callback visits only the watches of the touching pair: sorted by
+    // key, and within a key in the order of the lists (ascending id, then list
+    // order). Rebuilt at the next begin after a watch was added or dropped.
+    std::vector<ContactPairEntry> pairIndex;
+    // The entries whose entities were not yet in the entity table (index -1)
+    // when the index was built: an entity gets its index only on entering the
+    // table, and the index is rebuilt once one of these has.
+    std::vector<ContactPairEntry> pairIndexWaiting;
+    bool pairIndexStale = true;
 };
 
 // The hand-over between the callbacks of one touching pair.
 struct ContactCurrentState {
-  ContactWatch* pairWatch = nullptr;
-  int pairId = -1;
-  LevelContactWatch* levelWatch = nullptr;
-  int levelId = -1;
-  LevelMesh* levelMesh = nullptr;
-  Entity* levelEntity = nullptr;
+    ContactWatch* pairWatch = nullptr;
+    int pairId = -1;
+    LevelContactWatch* levelWatch = nullptr;
+    int levelId = -1;
+    LevelMesh* levelMesh = nullptr;
+    Entity* levelEntity = nullptr;
 };
 
 ContactWatchTables& Contacts();

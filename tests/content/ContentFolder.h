@@ -34,6 +34,8 @@ private:
     std::string folder_;
 };
 
-inline std::string GeneratedPath(const std::string& relative) { return GeneratedContent::Folder() + "/" + relative; }
+inline std::string GeneratedPath(const std::string& relative) {
+    return GeneratedContent::Folder() + "/" + relative;
+}
 
 }  // namespace content_test

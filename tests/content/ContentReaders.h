@@ -157,7 +157,7 @@ inline LevelFileData ParseLevelFile(const Bytes& b) {
 // ---------------------------------------------------------------------- 3DS
 struct Mesh3 {
     std::string name;
-    std::vector<P3> vertices;  // scene axes: the file's (x, y, z) as (x, z, y)
+    std::vector<P3> vertices;     // scene axes: the file's (x, y, z) as (x, z, y)
     std::vector<uint32_t> faces;  // 3 per face, as stored
     std::vector<float> uv;        // 2 per vertex, as stored
     std::vector<int> faceMaterial;
@@ -260,8 +260,8 @@ struct Md2Data {
     int32_t header[17] = {};
     std::vector<std::vector<P3>> frames;  // scene axes, as the game maps them
     std::vector<std::string> frameNames;
-    std::vector<int16_t> triangles;       // 6 per triangle: vertices, then coordinates
-    std::vector<int16_t> texCoords;       // 2 per entry
+    std::vector<int16_t> triangles;  // 6 per triangle: vertices, then coordinates
+    std::vector<int16_t> texCoords;  // 2 per entry
     int VertexCount() const { return header[6]; }
     int TriangleCount() const { return header[8]; }
     int FrameCount() const { return header[10]; }
@@ -290,7 +290,8 @@ inline Md2Data ParseMd2(const Bytes& b) {
         for (int i = 0; i < nv; ++i) {
             uint8_t x = fr.Get<uint8_t>(), y = fr.Get<uint8_t>(), z = fr.Get<uint8_t>();
             fr.Get<uint8_t>();
-            positions.push_back({x * scale[0] + translate[0], z * scale[2] + translate[2], -(y * scale[1] + translate[1])});
+            positions.push_back(
+                {x * scale[0] + translate[0], z * scale[2] + translate[2], -(y * scale[1] + translate[1])});
         }
         d.frames.push_back(positions);
     }

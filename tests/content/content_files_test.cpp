@@ -45,10 +45,10 @@ struct PictureCase {
 
 TEST(ContentFiles, ScreenPicturesDecodeAtTheSizesTheScreensDrawThem) {
     std::vector<PictureCase> cases = {
-        {"Menu/titleMenu.jpg", 1024, 768},   {"Menu/titleMenu1.jpg", 1024, 768}, {"Menu/titleMenuLoad.jpg", 1024, 768},
-        {"Menu/titleButton.jpg", 170, 100},  {"Menu/titleButton1.jpg", 170, 100}, {"Menu/titleButton2.jpg", 170, 100},
-        {"Menu/titleExit.jpg", 100, 100},    {"Menu/titleExit1.jpg", 100, 100},   {"Menu/main-1.bmp", 1024, 768},
-        {"Menu/main-2.bmp", 120, 88},        {"Menu/level0.bmp", 600, 500},       {"Textures/Credits.png", 512, 4096},
+        {"Menu/titleMenu.jpg", 1024, 768},  {"Menu/titleMenu1.jpg", 1024, 768},  {"Menu/titleMenuLoad.jpg", 1024, 768},
+        {"Menu/titleButton.jpg", 170, 100}, {"Menu/titleButton1.jpg", 170, 100}, {"Menu/titleButton2.jpg", 170, 100},
+        {"Menu/titleExit.jpg", 100, 100},   {"Menu/titleExit1.jpg", 100, 100},   {"Menu/main-1.bmp", 1024, 768},
+        {"Menu/main-2.bmp", 120, 88},       {"Menu/level0.bmp", 600, 500},       {"Textures/Credits.png", 512, 4096},
     };
     for (int i = 0; i < 6; ++i) cases.push_back({content::kLevelSelectPictures[2 + i], 64, 64});
     for (int i = 1; i <= 4; ++i) {
@@ -240,8 +240,10 @@ TEST(ContentFiles, EffectsAreAudibleMonoPcmWavs) {
 
 TEST(ContentFiles, MusicTracksDecodeAndLastAtLeastAMinute) {
     ASSERT_EQ(mpg123_init(), MPG123_OK);
-    const std::pair<const char*, double> tracks[] = {{content::kLevelMusic[0], 60}, {content::kLevelMusic[1], 60},
-                                                     {content::kLevelMusic[2], 60}, {content::kLevelMusic[3], 60},
+    const std::pair<const char*, double> tracks[] = {{content::kLevelMusic[0], 60},
+                                                     {content::kLevelMusic[1], 60},
+                                                     {content::kLevelMusic[2], 60},
+                                                     {content::kLevelMusic[3], 60},
                                                      // The credits take about two minutes to scroll.
                                                      {content::kCreditsMusic, 120}};
     for (const auto& t : tracks) {
@@ -279,9 +281,10 @@ TEST(ContentFiles, SettingsHoldEveryKeyAtItsDefault) {
     CSimpleIniA ini(false, false, false);
     LoadIni(ini, content::kSettingsFile);
     const std::tuple<const char*, const char*, const char*> keys[] = {
-        {"Resolution", "Width", "1024"},     {"Resolution", "Height", "768"},        {"Resolution", "Multisample", "0"},
-        {"Settings", "VertexProcessing", "SW"}, {"Settings", "Windowed", "1"},        {"Settings", "MouseSensitivity", "0.5"},
-        {"Settings", "MusicVolume", "0.5"},  {"Settings", "SoundVolume", "1.0"}};
+        {"Resolution", "Width", "1024"},    {"Resolution", "Height", "768"},
+        {"Resolution", "Multisample", "0"}, {"Settings", "VertexProcessing", "SW"},
+        {"Settings", "Windowed", "1"},      {"Settings", "MouseSensitivity", "0.5"},
+        {"Settings", "MusicVolume", "0.5"}, {"Settings", "SoundVolume", "1.0"}};
     for (const auto& [section, key, value] : keys) {
         const char* got = ini.GetValue(section, key, nullptr);
         ASSERT_NE(got, nullptr) << section << "." << key;
@@ -292,18 +295,19 @@ TEST(ContentFiles, SettingsHoldEveryKeyAtItsDefault) {
 // The 84 keys of a level parameter file (the three colours as their parts).
 const std::vector<std::pair<const char*, std::vector<const char*>>>& ParameterKeys() {
     static const std::vector<std::pair<const char*, std::vector<const char*>>> keys = {
-        {"Brakka", {"Health", "HitDelay", "MaxVelo", "JumpVelo", "PunchVelo", "PunchDelay", "GunVelo", "GunDelay",
-                    "PunchPower", "GunPower", "LateralJump", "AirMov", "FallDamageSpeed", "FallDamage", "SnowDelay"}},
+        {"Brakka",
+         {"Health", "HitDelay", "MaxVelo", "JumpVelo", "PunchVelo", "PunchDelay", "GunVelo", "GunDelay", "PunchPower",
+          "GunPower", "LateralJump", "AirMov", "FallDamageSpeed", "FallDamage", "SnowDelay"}},
         {"BlueBot", {"Health", "MaxVelo", "ViewDist", "FOV", "HitPower", "GunPower", "MinTurn", "MaxTurn"}},
         {"RedBot", {"Health", "MaxVelo", "ViewDist", "FOV", "HitPower", "GunPower", "MinTurn", "MaxTurn"}},
-        {"GrimVorlak", {"Health", "MaxVelo", "ViewDist", "FOV", "HitPower", "MinSwitchSec", "MaxSwitchSec", "MinTurn",
-                        "MaxTurn"}},
-        {"Spider", {"Health", "MaxVelo", "HitPower", "ViewRadius", "DropSpeed", "RiseSpeed", "HoldTime", "MinTurn",
-                    "MaxTurn"}},
+        {"GrimVorlak",
+         {"Health", "MaxVelo", "ViewDist", "FOV", "HitPower", "MinSwitchSec", "MaxSwitchSec", "MinTurn", "MaxTurn"}},
+        {"Spider",
+         {"Health", "MaxVelo", "HitPower", "ViewRadius", "DropSpeed", "RiseSpeed", "HoldTime", "MinTurn", "MaxTurn"}},
         {"Banana", {"Restore"}},
-        {"World", {"Gravity", "TossVelo", "BulletMass", "BulletVelo", "BulletLife", "DeadBodyDamage", "TimeLimit",
-                   "TimeBarely", "TimeSilver", "TimeGold", "TimePlatinum", "BackR", "BackG", "BackB", "AmbientR",
-                   "AmbientG", "AmbientB"}},
+        {"World",
+         {"Gravity", "TossVelo", "BulletMass", "BulletVelo", "BulletLife", "DeadBodyDamage", "TimeLimit", "TimeBarely",
+          "TimeSilver", "TimeGold", "TimePlatinum", "BackR", "BackG", "BackB", "AmbientR", "AmbientG", "AmbientB"}},
         {"Camera", {"FOV", "Near", "Far", "Fog", "FogNear", "FogFar", "FogDensity", "FogR", "FogG", "FogB"}},
         {"Snow", {"sizeMin", "sizeMax", "speedMax", "lifeMax", "heightAbove", "addInterval", "numAdd"}},
     };

@@ -69,7 +69,9 @@ TEST_F(InContentFolder, LevelParameterFilesReadAsWritten) {
         ReadLevelParams(file);
         CSimpleIniA ini(false, false, false);
         ASSERT_EQ(ini.LoadFile(file), SI_OK);
-        auto v = [&](const char* s, const char* k) { return static_cast<float>(std::strtod(ini.GetValue(s, k, "nan"), nullptr)); };
+        auto v = [&](const char* s, const char* k) {
+            return static_cast<float>(std::strtod(ini.GetValue(s, k, "nan"), nullptr));
+        };
         EXPECT_FLOAT_EQ(LevelParams.Brakka.Health, v("Brakka", "Health"));
         EXPECT_FLOAT_EQ(LevelParams.Spider.HoldTime, v("Spider", "HoldTime"));
         EXPECT_FLOAT_EQ(LevelParams.Banana.Restore, v("Banana", "Restore"));
@@ -101,8 +103,10 @@ TEST_F(InContentFolder, EveryModelLoadsInTheGamesReaders) {
                 ASSERT_EQ(m.materialCount, static_cast<int32_t>(mine.materials.size())) << path;
                 for (int32_t i = 0; i < m.meshCount; ++i) {
                     const Mesh3DS& mesh = m.meshes[static_cast<size_t>(i)];
-                    EXPECT_EQ(mesh.vertexCount, static_cast<int32_t>(mine.meshes[static_cast<size_t>(i)].vertices.size()));
-                    EXPECT_EQ(mesh.faceCount * 3, static_cast<int32_t>(mine.meshes[static_cast<size_t>(i)].faces.size()));
+                    EXPECT_EQ(mesh.vertexCount,
+                              static_cast<int32_t>(mine.meshes[static_cast<size_t>(i)].vertices.size()));
+                    EXPECT_EQ(mesh.faceCount * 3,
+                              static_cast<int32_t>(mine.meshes[static_cast<size_t>(i)].faces.size()));
                     EXPECT_TRUE(mesh.hasTexCoords) << path;
                     for (int32_t f = 0; f < mesh.faceCount; ++f)
                         EXPECT_LT(mesh.faces[static_cast<size_t>(f)].material, static_cast<uint32_t>(m.materialCount));

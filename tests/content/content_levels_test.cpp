@@ -20,11 +20,11 @@ namespace {
 
 using namespace content_test;
 
-constexpr float kLevelScale = 5.0f;     // the game scales the level mesh by this
+constexpr float kLevelScale = 5.0f;       // the game scales the level mesh by this
 constexpr float kWalkableNormalY = 0.8f;  // slopes up to about 37 degrees
 constexpr float kHeroRadius = 1.8f;
 constexpr float kHeroHeight = 6.5f;
-constexpr float kCell = 2.0f;           // grid of the walking search
+constexpr float kCell = 2.0f;  // grid of the walking search
 
 struct Box2 {
     float minX, maxX, minZ, maxZ;
@@ -181,11 +181,15 @@ Box2 Enclosure(const std::vector<Placed>& walls) {
         float cx = (w.box.minX + w.box.maxX) / 2, cz = (w.box.minZ + w.box.maxZ) / 2;
         bool alongX = (w.box.maxX - w.box.minX) > (w.box.maxZ - w.box.minZ);
         if (alongX) {
-            if (cz > 0) inner.maxZ = std::min(inner.maxZ, w.box.minZ);
-            else inner.minZ = std::max(inner.minZ, w.box.maxZ);
+            if (cz > 0)
+                inner.maxZ = std::min(inner.maxZ, w.box.minZ);
+            else
+                inner.minZ = std::max(inner.minZ, w.box.maxZ);
         } else {
-            if (cx > 0) inner.maxX = std::min(inner.maxX, w.box.minX);
-            else inner.minX = std::max(inner.minX, w.box.maxX);
+            if (cx > 0)
+                inner.maxX = std::min(inner.maxX, w.box.minX);
+            else
+                inner.minX = std::max(inner.minX, w.box.maxX);
         }
     }
     return inner;
@@ -207,7 +211,8 @@ TEST_P(LevelTest, StartBananasAndExitLieOnWalkableGroundInsideTheWallsAndCanBeRe
             float x = w.box.minX + (w.box.maxX - w.box.minX) * t, z = w.box.minZ + (w.box.maxZ - w.box.minZ) * t;
             float h;
             P3 n;
-            if (!ground.At(std::clamp(x, inner.minX, inner.maxX), std::clamp(z, inner.minZ, inner.maxZ), h, n)) continue;
+            if (!ground.At(std::clamp(x, inner.minX, inner.maxX), std::clamp(z, inner.minZ, inner.maxZ), h, n))
+                continue;
             EXPECT_LT(w.bottom, h - 1) << "wall at " << x << ", " << z;
             EXPECT_GT(w.top, h + 40) << "wall at " << x << ", " << z;
         }
@@ -217,7 +222,8 @@ TEST_P(LevelTest, StartBananasAndExitLieOnWalkableGroundInsideTheWallsAndCanBeRe
 
     // The walking grid: inside the walls, on ground of walkable slope, clear
     // of every static or movable object that reaches down into the hero's height.
-    const int nx = static_cast<int>((inner.maxX - inner.minX) / kCell), nz = static_cast<int>((inner.maxZ - inner.minZ) / kCell);
+    const int nx = static_cast<int>((inner.maxX - inner.minX) / kCell),
+              nz = static_cast<int>((inner.maxZ - inner.minZ) / kCell);
     auto cellX = [&](int i) { return inner.minX + (i + 0.5f) * kCell; };
     auto cellZ = [&](int j) { return inner.minZ + (j + 0.5f) * kCell; };
     std::vector<char> walkable(static_cast<size_t>(nx) * nz, 0);

@@ -67,7 +67,8 @@ TEST(MenuPictures, LevelPanelsShowTheBackgroundPastTheirRoundedCorners) {
         Picture panel(content::kLevelSelectPictures[k]);
         ASSERT_TRUE(panel.px);
         for (int x : {10, panel.w - 11})
-            for (int y : {6, panel.h - 7}) EXPECT_LT(panel.Distance(x, y, background, x, 134 + y), 12) << x << ", " << y;
+            for (int y : {6, panel.h - 7})
+                EXPECT_LT(panel.Distance(x, y, background, x, 134 + y), 12) << x << ", " << y;
         // Inside the frame the dark backdrop lies over it.
         const stbi_uc* inside = panel.At(300, 250);
         EXPECT_LT(inside[0] + inside[1] + inside[2], 250);
@@ -121,7 +122,7 @@ bool Inside(float px, float pz, const content::V3& a, const content::V3& b, cons
     };
     const float d0 = side(a.x, a.z, b.x, b.z, px, pz), d1 = side(b.x, b.z, c.x, c.z, px, pz),
                 d2 = side(c.x, c.z, a.x, a.z, px, pz);
-    const bool neg = d0 < 0 || d1 < 0 || d2 < 0, pos = d0 > 0 || d1 > 0 || d2 > 0;
+    const bool neg = d0 < 0 || d1 < 0 || d2<0, pos = d0> 0 || d1 > 0 || d2 > 0;
     return !(neg && pos);
 }
 

@@ -35,14 +35,18 @@ AssimpReport Assimp(const std::string& path) {
         r.text += s;
         if (s.rfind("Vertices:", 0) == 0) r.vertices = std::strtol(s.c_str() + 9, nullptr, 10);
         if (s.rfind("Faces:", 0) == 0) r.faces = std::strtol(s.c_str() + 6, nullptr, 10);
-        if (s.rfind("Minimum point", 0) == 0) std::sscanf(s.c_str(), "Minimum point (%f %f %f)", &r.min[0], &r.min[1], &r.min[2]);
-        if (s.rfind("Maximum point", 0) == 0) std::sscanf(s.c_str(), "Maximum point (%f %f %f)", &r.max[0], &r.max[1], &r.max[2]);
+        if (s.rfind("Minimum point", 0) == 0)
+            std::sscanf(s.c_str(), "Minimum point (%f %f %f)", &r.min[0], &r.min[1], &r.min[2]);
+        if (s.rfind("Maximum point", 0) == 0)
+            std::sscanf(s.c_str(), "Maximum point (%f %f %f)", &r.max[0], &r.max[1], &r.max[2]);
     }
     r.ok = pclose(p) == 0 && r.faces >= 0;
     return r;
 }
 
-bool HaveAssimp() { return std::system("assimp version > /dev/null 2>&1") == 0; }
+bool HaveAssimp() {
+    return std::system("assimp version > /dev/null 2>&1") == 0;
+}
 
 struct Intended3ds {
     std::string path;
@@ -53,7 +57,8 @@ std::vector<Intended3ds> Intended3dsModels() {
     std::vector<Intended3ds> out;
     for (auto& o : content::BuildObjectModels()) out.push_back({o.modelPath, o.model});
     auto sizes = content::SizesOf(content::BuildCreatures());
-    for (auto& level : content::BuildLevelDesigns(sizes)) out.push_back({level.geometryFile, level.terrain.BuildModel()});
+    for (auto& level : content::BuildLevelDesigns(sizes))
+        out.push_back({level.geometryFile, level.terrain.BuildModel()});
     return out;
 }
 
@@ -176,7 +181,8 @@ TEST(ContentModels, EveryMd2ReadsInAssimpAndMovesInEveryFrameRange) {
         // Frame 0's triangles have area: the game builds the hull from it.
         for (int t = 0; t < d.TriangleCount(); ++t) {
             const auto& f0 = d.frames[0];
-            EXPECT_GT(TriangleArea(f0[static_cast<size_t>(d.triangles[6 * t])], f0[static_cast<size_t>(d.triangles[6 * t + 1])],
+            EXPECT_GT(TriangleArea(f0[static_cast<size_t>(d.triangles[6 * t])],
+                                   f0[static_cast<size_t>(d.triangles[6 * t + 1])],
                                    f0[static_cast<size_t>(d.triangles[6 * t + 2])]),
                       1e-6f)
                 << "triangle " << t;
@@ -211,8 +217,11 @@ TEST(ContentModels, FacesPointOutwardTheWayTheGameCullsThem) {
             P3 m{(a.x + b.x + d.x) / 3 - c.x, (a.y + b.y + d.y) / 3 - c.y, (a.z + b.z + d.z) / 3 - c.z};
             if (n.x * m.x + n.y * m.y + n.z * m.z > 0) ++outward;
             // Tetrahedron from the middle to the face.
-            P3 ra{a.x - c.x, a.y - c.y, a.z - c.z}, rb{b.x - c.x, b.y - c.y, b.z - c.z}, rd{d.x - c.x, d.y - c.y, d.z - c.z};
-            double t = (ra.x * (rb.y * rd.z - rb.z * rd.y) + ra.y * (rb.z * rd.x - rb.x * rd.z) + ra.z * (rb.x * rd.y - rb.y * rd.x)) / 6;
+            P3 ra{a.x - c.x, a.y - c.y, a.z - c.z}, rb{b.x - c.x, b.y - c.y, b.z - c.z},
+                rd{d.x - c.x, d.y - c.y, d.z - c.z};
+            double t = (ra.x * (rb.y * rd.z - rb.z * rd.y) + ra.y * (rb.z * rd.x - rb.x * rd.z) +
+                        ra.z * (rb.x * rd.y - rb.y * rd.x)) /
+                       6;
             volume += t;
             unsignedVolume += std::fabs(t);
         }
@@ -222,10 +231,11 @@ TEST(ContentModels, FacesPointOutwardTheWayTheGameCullsThem) {
         }
     };
     const std::pair<const char*, bool> models3ds[] = {
-        {"Objects/crate.3ds", true},  {"Objects/rock.3ds", true},    {"Objects/boulder.3ds", true}, {"Objects/goal.3ds", true},
-        {"Objects/wall.3ds", true},   {"Objects/banana.3ds", false}, {"Objects/rocket.3ds", false}, {"Objects/igloo.3ds", false},
-        {"Objects/pine.3ds", false},  {"Objects/snowman.3ds", false}, {"Objects/snowbuggy.3ds", false},
-        {"Objects/exitpost.3ds", false}, {"Objects/exitsign.3ds", true}};
+        {"Objects/crate.3ds", true},    {"Objects/rock.3ds", true},       {"Objects/boulder.3ds", true},
+        {"Objects/goal.3ds", true},     {"Objects/wall.3ds", true},       {"Objects/banana.3ds", false},
+        {"Objects/rocket.3ds", false},  {"Objects/igloo.3ds", false},     {"Objects/pine.3ds", false},
+        {"Objects/snowman.3ds", false}, {"Objects/snowbuggy.3ds", false}, {"Objects/exitpost.3ds", false},
+        {"Objects/exitsign.3ds", true}};
     for (const auto& [path, convex] : models3ds) {
         Model3 m = Parse3ds(ReadBytes(GeneratedPath(path)));
         std::vector<P3> v;
@@ -252,7 +262,8 @@ TEST(ContentModels, FacesPointOutwardTheWayTheGameCullsThem) {
     size_t up = 0, total = 0;
     for (const auto& mesh : ground.meshes)
         for (size_t f = 0; f + 2 < mesh.faces.size(); f += 3, ++total) {
-            const P3 &a = mesh.vertices[mesh.faces[f + 2]], &b = mesh.vertices[mesh.faces[f + 1]], &c = mesh.vertices[mesh.faces[f]];
+            const P3 &a = mesh.vertices[mesh.faces[f + 2]], &b = mesh.vertices[mesh.faces[f + 1]],
+                     &c = mesh.vertices[mesh.faces[f]];
             float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
             if (ny > 0) ++up;
         }

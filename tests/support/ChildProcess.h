@@ -24,15 +24,17 @@
 constexpr uid_t kNobodyId = 65534;
 
 struct ChildOutcome {
-  bool finished = false;  // the child ended by itself within the limit
-  bool exited = false;    // ... by calling exit (not by a signal)
-  int status = -1;        // the exit status when it exited
+    bool finished = false;  // the child ended by itself within the limit
+    bool exited = false;    // ... by calling exit (not by a signal)
+    int status = -1;        // the exit status when it exited
 };
 
 // True when the test runs as root and RunInChild's unprivileged child takes
 // the ids of nobody; files the child must use are then to be given to
 // kNobodyId.
-inline bool RunsAsRoot() { return geteuid() == 0; }
+inline bool RunsAsRoot() {
+    return geteuid() == 0;
+}
 
 // Runs body in a child process; its result is the child's exit status. Waits
 // up to limitSeconds for the child, then kills it. With unprivileged and a
@@ -40,34 +42,34 @@ inline bool RunsAsRoot() { return geteuid() == 0; }
 // exit status of 125 when that fails).
 inline ChildOutcome RunInChild(const std::function<int()>& body, double limitSeconds = 10.0,
                                bool unprivileged = false) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  ChildOutcome outcome;
-  if (pid < 0) return outcome;
-  if (pid == 0) {
-    if (unprivileged && RunsAsRoot()) {
-      if (setgroups(0, nullptr) != 0 || setresgid(kNobodyId, kNobodyId, kNobodyId) != 0 ||
-          setresuid(kNobodyId, kNobodyId, kNobodyId) != 0)
-        _exit(125);
-    }
-    const int code = body();
     std::fflush(nullptr);
-    _exit(code);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return outcome;
+    const pid_t pid = fork();
+    ChildOutcome outcome;
+    if (pid < 0) return outcome;
+    if (pid == 0) {
+        if (unprivileged && RunsAsRoot()) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobodyId, kNobodyId, kNobodyId) != 0 ||
+                setresuid(kNobodyId, kNobodyId, kNobodyId) != 0)
+                _exit(125);
+        }
+        const int code = body();
+        std::fflush(nullptr);
+        _exit(code);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  outcome.finished = true;
-  outcome.exited = WIFEXITED(status);
-  outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-  return outcome;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return outcome;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome.finished = true;
+    outcome.exited = WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+    return outcome;
 }

@@ -4,7 +4,6 @@
 
 #include "game/shell/ShellState.h"
 
-
 namespace {
 struct Saved {
     Renderer* renderer;

@@ -38,9 +38,9 @@ protected:
         ASSERT_NE(d3d_, nullptr);
         ASSERT_EQ(CreateWindowedDevice(d3d_, hwnd_, width_, height_, true, &device_), D3D_OK);
         ASSERT_TRUE(D3D9GL_IsGLDevice(device_));
-        dir_ = std::filesystem::temp_directory_path() /
-               ("brakka_d3dx_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("brakka_d3dx_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
 

@@ -38,8 +38,7 @@ inline D3DPRESENT_PARAMETERS WindowedParameters(HWND window, UINT width, UINT he
 inline HRESULT CreateWindowedDevice(IDirect3D9* d3d, HWND window, UINT width, UINT height, bool depthStencil,
                                     IDirect3DDevice9** out) {
     D3DPRESENT_PARAMETERS pp = WindowedParameters(window, width, height, depthStencil);
-    return d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
-                             out);
+    return d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, out);
 }
 
 // The GL device's back buffer of the given height, pixel (x, y) in Direct3D's

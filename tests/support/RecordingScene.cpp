@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-void RecordingEntity::Log(const char* what) { calls.emplace_back(what); }
+void RecordingEntity::Log(const char* what) {
+    calls.emplace_back(what);
+}
 
 void RecordingEntity::Log(const char* what, float a, float b, float c, float d) {
     char text[160];

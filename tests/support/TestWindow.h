@@ -35,8 +35,7 @@ inline HWND OpenWindow(const char* title, int width, int height, DWORD style = W
                        const char* className = nullptr) {
     if (!className) className = title;
     if (!RegisterDefaultClass(className)) return nullptr;
-    HWND hwnd =
-        CreateWindowExA(0, className, title, style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, className, title, style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     return hwnd;

@@ -38,4 +38,6 @@ inline AssimpFigures RunAssimpInfo(const std::string& path) {
 }
 
 // Where Debian's assimp-testmodels keeps its models.
-inline std::string AssimpModelsDir() { return "/usr/share/assimp/models"; }
+inline std::string AssimpModelsDir() {
+    return "/usr/share/assimp/models";
+}

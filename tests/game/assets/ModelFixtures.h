@@ -21,8 +21,12 @@ inline Bytes U8s(std::initializer_list<int> values) {
     for (int v : values) b.push_back(static_cast<uint8_t>(v));
     return b;
 }
-inline Bytes U16(uint32_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8)}; }
-inline Bytes U32(uint32_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+inline Bytes U16(uint32_t v) {
+    return Bytes{uint8_t(v), uint8_t(v >> 8)};
+}
+inline Bytes U32(uint32_t v) {
+    return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 inline Bytes F32(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
@@ -122,9 +126,9 @@ inline Bytes QuadObject(const std::string& name, const std::string& material, bo
 // ---------------------------------------------------------------------------
 
 struct Md2Spec {
-    std::vector<std::vector<V3>> frames;           // positions in file units (0..255 after scale/translate)
-    std::vector<std::pair<int, int>> texCoords;    // s, t
-    std::vector<std::array<int, 6>> triangles;     // 3 vertex, 3 texture-coordinate indices
+    std::vector<std::vector<V3>> frames;         // positions in file units (0..255 after scale/translate)
+    std::vector<std::pair<int, int>> texCoords;  // s, t
+    std::vector<std::array<int, 6>> triangles;   // 3 vertex, 3 texture-coordinate indices
     float scale[3] = {1, 1, 1};
     float translate[3] = {0, 0, 0};
     std::string frameName = "frame";
@@ -138,9 +142,23 @@ inline Bytes MakeMd2(const Md2Spec& s, int32_t (*patch)(int field, int32_t value
     const int32_t triOffset = texOffset + 4 * static_cast<int32_t>(s.texCoords.size());
     const int32_t frameOffset = triOffset + 12 * static_cast<int32_t>(s.triangles.size());
     const int32_t end = frameOffset + frameSize * static_cast<int32_t>(s.frames.size());
-    int32_t h[17] = {0x32504449, 8, 256, 256, frameSize, 0, vertices, static_cast<int32_t>(s.texCoords.size()),
-                     static_cast<int32_t>(s.triangles.size()), 0, static_cast<int32_t>(s.frames.size()), end,
-                     texOffset, triOffset, frameOffset, end, end};
+    int32_t h[17] = {0x32504449,
+                     8,
+                     256,
+                     256,
+                     frameSize,
+                     0,
+                     vertices,
+                     static_cast<int32_t>(s.texCoords.size()),
+                     static_cast<int32_t>(s.triangles.size()),
+                     0,
+                     static_cast<int32_t>(s.frames.size()),
+                     end,
+                     texOffset,
+                     triOffset,
+                     frameOffset,
+                     end,
+                     end};
     if (patch)
         for (int i = 0; i < 17; ++i) h[i] = patch(i, h[i]);
     Bytes b;

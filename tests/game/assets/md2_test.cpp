@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Load(ModelMD2& m, const Bytes& b) { return m.LoadFromMemory(b.data(), b.size()); }
+bool Load(ModelMD2& m, const Bytes& b) {
+    return m.LoadFromMemory(b.data(), b.size());
+}
 
 void Bounds(const MD2Frame& frame, Vec3& lo, Vec3& hi) {
     lo = hi = frame.positions[0];
@@ -304,8 +306,8 @@ TEST(BuildEntityFromMD2, EntitiesCentreAndBody) {
         // Unit normals: the direction from the model's origin.
         const SceneVertex& v1 = m->vertices[1];
         EXPECT_NEAR(std::sqrt(v1.nx * v1.nx + v1.ny * v1.ny + v1.nz * v1.nz), 1.0f, 1e-5);
-        EXPECT_NEAR(v1.nx * v1.x + v1.ny * v1.y + v1.nz * v1.z,
-                    std::sqrt(v1.x * v1.x + v1.y * v1.y + v1.z * v1.z), 1e-4);
+        EXPECT_NEAR(v1.nx * v1.x + v1.ny * v1.y + v1.nz * v1.z, std::sqrt(v1.x * v1.x + v1.y * v1.y + v1.z * v1.z),
+                    1e-4);
     }
 }
 

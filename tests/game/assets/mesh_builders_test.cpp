@@ -24,10 +24,10 @@ Model3DS Loaded(const Bytes& b) {
 
 // Two quads (4 vertices each) of material "shared", one triangle of "other".
 Bytes TwoObjectsOneMaterial() {
-    return Main3ds(Material("shared", 255, 0, 0) + Material("other", 0, 255, 0) + Material("unused", 1, 2, 3) +
-                   QuadObject("a", "shared") + QuadObject("b", "shared", false) +
-                   Object("c", VertexList({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}) +
-                                   FaceList({{0, 1, 2}}, FaceMaterial("other", {0}))));
+    return Main3ds(
+        Material("shared", 255, 0, 0) + Material("other", 0, 255, 0) + Material("unused", 1, 2, 3) +
+        QuadObject("a", "shared") + QuadObject("b", "shared", false) +
+        Object("c", VertexList({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}) + FaceList({{0, 1, 2}}, FaceMaterial("other", {0}))));
 }
 
 TEST(BuildEntityFrom3DS, OneGroupPerMaterialWithOffsetsAndReversedCorners) {
@@ -196,11 +196,10 @@ TEST(BuildLevelMeshFrom3DS, FailuresAndTheOldMesh) {
         {"texture does not load", Main3ds(Material("m", 1, 1, 1, "bad.jpg") + QuadObject("q", "m")), "d.jpg",
          "Textures/bad.jpg", false},
         {"empty default texture", Main3ds(Material("m", 1, 1, 1) + QuadObject("q", "m")), "", nullptr, false},
-        {"texture path over 255 characters", Main3ds(Material("m", 1, 1, 1, longMap) + QuadObject("q", "m")),
-         "d.jpg", nullptr, false},
+        {"texture path over 255 characters", Main3ds(Material("m", 1, 1, 1, longMap) + QuadObject("q", "m")), "d.jpg",
+         nullptr, false},
         {"no vertices", Main3ds(Material("m", 1, 1, 1)), "d.jpg", nullptr, false},
-        {"scene gives no level mesh", Main3ds(Material("m", 1, 1, 1) + QuadObject("q", "m")), "d.jpg", nullptr,
-         true},
+        {"scene gives no level mesh", Main3ds(Material("m", 1, 1, 1) + QuadObject("q", "m")), "d.jpg", nullptr, true},
     };
     for (const Case& c : cases) {
         RecordingScene scene;

@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Load(Model3DS& m, const Bytes& b) { return m.LoadFromMemory(b.data(), b.size()); }
+bool Load(Model3DS& m, const Bytes& b) {
+    return m.LoadFromMemory(b.data(), b.size());
+}
 
 // Debian's assimp-testmodels ships these 3DS files; our reader must load each,
 // and its faces must be the faces assimp imports (assimp unrolls them, three
@@ -72,11 +74,10 @@ TEST(Model3DS, RealFileDetails) {
 }
 
 TEST(Model3DS, GeometryMaterialsAndCoordinates) {
-    Bytes file = Main3ds(Material("red", 255, 0, 0, "RED.JPG") + Material("blue", 0, 0, 255) +
-                         QuadObject("quad", "blue") +
-                         Object("tri", VertexList({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}) +
-                                           FaceList({{0, 1, 2}}, FaceMaterial("none", {0})) +
-                                           TexCoordList({{0.25f, 0.75f}, {0, 0}, {1, 1}})));
+    Bytes file = Main3ds(
+        Material("red", 255, 0, 0, "RED.JPG") + Material("blue", 0, 0, 255) + QuadObject("quad", "blue") +
+        Object("tri", VertexList({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}) + FaceList({{0, 1, 2}}, FaceMaterial("none", {0})) +
+                          TexCoordList({{0.25f, 0.75f}, {0, 0}, {1, 1}})));
     Model3DS m;
     ASSERT_TRUE(Load(m, file)) << m.Error();
     ASSERT_EQ(m.meshCount, 2);
@@ -110,9 +111,9 @@ TEST(Model3DS, FaceMaterialNamesAndColours) {
     // Two materials of one name: the later wins. A colour with a gamma copy
     // gives the first colour.
     Bytes twin = Chunk(0xAFFF, Chunk(0xA000, Str("twin")) + Colour(0xA020, 10, 20, 30, true));
-    Bytes file = Main3ds(Material("twin", 1, 1, 1) + twin + Object("o", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
-                                                                        FaceList({{0, 1, 2}, {0, 2, 1}},
-                                                                                 FaceMaterial("twin", {1}))));
+    Bytes file = Main3ds(Material("twin", 1, 1, 1) + twin +
+                         Object("o", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                         FaceList({{0, 1, 2}, {0, 2, 1}}, FaceMaterial("twin", {1}))));
     Model3DS m;
     ASSERT_TRUE(Load(m, file)) << m.Error();
     EXPECT_EQ(m.meshes[0].faces[0].material, 0u);  // named by no list
@@ -133,8 +134,8 @@ TEST(Model3DS, MaterialsWithoutObjectsAndKeyframes) {
         return Chunk(id, b);
     };
     Bytes node = Chunk(0xB010, Str("node") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(0xB013, Floats({1, 2, 3})) +
-                 track(0xB020, {{0, {1, 2, 3}}}) +
-                 track(0xB021, {{0, {0.5f, 0, 0, -1}}, {10, {0.25f, 0, 0, -1}}}) + track(0xB022, {});
+                 track(0xB020, {{0, {1, 2, 3}}}) + track(0xB021, {{0, {0.5f, 0, 0, -1}}, {10, {0.25f, 0, 0, -1}}}) +
+                 track(0xB022, {});
     Bytes file = Main3ds(Material("m", 1, 2, 3), Chunk(0xB008, U32(0) + U32(77)) + Chunk(0xB002, node));
     Model3DS m;
     ASSERT_TRUE(Load(m, file)) << m.Error();
@@ -239,10 +240,10 @@ TEST(Model3DS, MalformedFilesFailCleanly) {
         {"node header outside a node", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB010, Str("n") + Bytes(6, 0))))},
         {"negative track key count",
          Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB020, U16(0) + Bytes(8, 0) + U16(0x8000) + U16(0) +
-                                                                       Bytes(64, 0)))))},
+                                                                     Bytes(64, 0)))))},
         {"track keys past the chunk",
-         Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB002, Chunk(0xB021, U16(0) + Bytes(8, 0) + U16(3) + U16(0) +
-                                                                       Bytes(22, 0)))))},
+         Chunk(0x4D4D,
+               Chunk(0xB000, Chunk(0xB002, Chunk(0xB021, U16(0) + Bytes(8, 0) + U16(3) + U16(0) + Bytes(22, 0)))))},
         {"frame range cut off", Chunk(0x4D4D, Chunk(0xB000, Chunk(0xB008, U32(1))))},
         {"nesting too deep", Chunk(0x4D4D, nested)},
     };

@@ -99,22 +99,21 @@ TEST_F(LevelParamsTest, CarryOverBetweenLevels) {
         float expected;
     };
     const Case cases[] = {
-        {"Banana.Restore kept when level 2 has no Banana section", "[Banana]\nRestore=25\n",
-         "[World]\nGravity=-10\n", [] { return LevelParams.Banana.Restore; }, 25.0f},
+        {"Banana.Restore kept when level 2 has no Banana section", "[Banana]\nRestore=25\n", "[World]\nGravity=-10\n",
+         [] { return LevelParams.Banana.Restore; }, 25.0f},
         {"Brakka.Health kept when level 2 lacks the key", "[Brakka]\nHealth=80\n", "[Brakka]\nMaxVelo=3\n",
          [] { return LevelParams.Brakka.Health; }, 80.0f},
-        {"Camera.FOV kept (degrees stored as radians)", "[Camera]\nFOV=60\n", "",
-         [] { return LevelParams.Camera.FOV; }, 1.0471976f},
+        {"Camera.FOV kept (degrees stored as radians)", "[Camera]\nFOV=60\n", "", [] { return LevelParams.Camera.FOV; },
+         1.0471976f},
         {"Spider.HoldTime kept", "[Spider]\nHoldTime=4.5\n", "[Spider]\nHealth=3\n",
          [] { return LevelParams.Spider.HoldTime; }, 4.5f},
         {"World.TimeLimit falls back to its text default", "[World]\nTimeLimit=5\n", "",
          [] { return LevelParams.World.TimeLimit; }, 900.0f},
         {"Brakka.SnowDelay falls back to 0.9", "[Brakka]\nSnowDelay=2\n", "",
          [] { return LevelParams.Brakka.SnowDelay; }, 0.9f},
-        {"BlueBot.MinTurn falls back to 3.0", "[BlueBot]\nMinTurn=1\n", "",
-         [] { return LevelParams.BlueBot.MinTurn; }, 3.0f},
-        {"Snow.sizeMax falls back to 2.0", "[Snow]\nsizeMax=9\n", "",
-         [] { return LevelParams.Snow.sizeMax; }, 2.0f},
+        {"BlueBot.MinTurn falls back to 3.0", "[BlueBot]\nMinTurn=1\n", "", [] { return LevelParams.BlueBot.MinTurn; },
+         3.0f},
+        {"Snow.sizeMax falls back to 2.0", "[Snow]\nsizeMax=9\n", "", [] { return LevelParams.Snow.sizeMax; }, 2.0f},
         {"level 2's own value wins", "[Banana]\nRestore=25\n", "[Banana]\nRestore=5\n",
          [] { return LevelParams.Banana.Restore; }, 5.0f},
     };
@@ -194,8 +193,9 @@ TEST_F(LevelParamsTest, ColoursArePackedAndClamped) {
 }
 
 TEST_F(LevelParamsTest, HugeNumbersAreClamped) {
-    Read("[World]\nDeadBodyDamage=99999999999999999999\n[Camera]\nFog=-99999999999999999999\n"
-         "[Snow]\nnumAdd=1e30\n[Brakka]\nHealth=1e999\nMaxVelo=-1e999\n");
+    Read(
+        "[World]\nDeadBodyDamage=99999999999999999999\n[Camera]\nFog=-99999999999999999999\n"
+        "[Snow]\nnumAdd=1e30\n[Brakka]\nHealth=1e999\nMaxVelo=-1e999\n");
     EXPECT_EQ(LevelParams.World.DeadBodyDamage, INT32_MAX);
     EXPECT_EQ(LevelParams.Camera.Fog, INT32_MIN);
     EXPECT_EQ(LevelParams.Snow.numAdd, INT32_MAX);
@@ -210,8 +210,12 @@ TEST_F(LevelParamsTest, HugeNumbersAreClamped) {
 // The users draw (rand() mod trunc((max - min) * 10)) and
 // (rand() mod trunc(bound * 1000)); each divisor must be at least 1.
 // (Counted in double here so that the huge spans of the table stay defined.)
-double Steps10(float lo, float hi) { return std::trunc(static_cast<double>((hi - lo) * 10.0f)); }
-double Steps1000(float bound) { return std::trunc(static_cast<double>(bound * 1000.0f)); }
+double Steps10(float lo, float hi) {
+    return std::trunc(static_cast<double>((hi - lo) * 10.0f));
+}
+double Steps1000(float bound) {
+    return std::trunc(static_cast<double>(bound * 1000.0f));
+}
 
 TEST_F(LevelParamsTest, SpansThatWouldDivideByZeroAreRaised) {
     struct Case {
@@ -247,7 +251,9 @@ TEST_F(LevelParamsTest, SpansThatWouldDivideByZeroAreRaised) {
         else
             EXPECT_GE(Steps10(c.lo(), c.hi()), 1) << c.text;
     }
-    Read("[BlueBot]\nMinTurn=3\nMaxTurn=3\n[GrimVorlak]\nMinSwitchSec=9\nMaxSwitchSec=1\n[Snow]\nsizeMin=4\nsizeMax=0\n");
+    Read(
+        "[BlueBot]\nMinTurn=3\nMaxTurn=3\n[GrimVorlak]\nMinSwitchSec=9\nMaxSwitchSec=1\n[Snow]\nsizeMin=4\nsizeMax="
+        "0\n");
     EXPECT_GE(Steps10(LevelParams.BlueBot.MinTurn, LevelParams.BlueBot.MaxTurn), 1);
     EXPECT_GE(Steps10(LevelParams.GrimVorlak.MinSwitchSec, LevelParams.GrimVorlak.MaxSwitchSec), 1);
     EXPECT_GE(Steps1000(LevelParams.Snow.sizeMax - LevelParams.Snow.sizeMin), 1);
@@ -259,10 +265,8 @@ TEST_F(LevelParamsTest, SnowBoundsThatWouldDivideByZeroAreRaised) {
         float expectLife, expectSpeed;
     };
     const Case cases[] = {
-        {"[Snow]\nlifeMax=0\nspeedMax=0\n", 1.0f, 0.001f},
-        {"[Snow]\nlifeMax=0.9\nspeedMax=0.0005\n", 1.0f, 0.001f},
-        {"[Snow]\nlifeMax=-5\nspeedMax=-3\n", 1.0f, 0.001f},
-        {"[Snow]\nlifeMax=2\nspeedMax=0.001\n", 2.0f, 0.001f},
+        {"[Snow]\nlifeMax=0\nspeedMax=0\n", 1.0f, 0.001f},   {"[Snow]\nlifeMax=0.9\nspeedMax=0.0005\n", 1.0f, 0.001f},
+        {"[Snow]\nlifeMax=-5\nspeedMax=-3\n", 1.0f, 0.001f}, {"[Snow]\nlifeMax=2\nspeedMax=0.001\n", 2.0f, 0.001f},
         {"[Snow]\nlifeMax=1\nspeedMax=55\n", 1.0f, 55.0f},
     };
     for (const Case& c : cases) {
@@ -331,7 +335,7 @@ TEST_F(LevelParamsTest, CameraValuesThatGiveNoProjectionGetTheBuiltInOnes) {
         {"Far=0", kFov, 2.0f, 200.0f},
         {"Near=10\nFar=5", kFov, 2.0f, 200.0f},
         {"Near=5\nFar=5", kFov, 2.0f, 200.0f},
-        {"Near=300", kFov, 2.0f, 200.0f},  // beyond the far plane kept from before
+        {"Near=300", kFov, 2.0f, 200.0f},          // beyond the far plane kept from before
         {"Near=2\nFar=1e39", kFov, 2.0f, 200.0f},  // Near x Far leaves the float range
         {"FOV=0\nNear=0\nFar=0", kFov, 2.0f, 200.0f},
         // Values that give a projection are kept.

@@ -42,7 +42,9 @@ struct LevelSpec {
     std::vector<LevelCreatureGroup> creatures;
 };
 
-inline Bytes V3Bytes(const V3& v) { return Floats({v.x, v.y, v.z}); }
+inline Bytes V3Bytes(const V3& v) {
+    return Floats({v.x, v.y, v.z});
+}
 
 inline Bytes MakeLevel(const LevelSpec& s) {
     Bytes b = LevelString(s.geometry) + LevelString(s.defaultTexture) + U32(static_cast<uint32_t>(s.groups.size()));

@@ -27,9 +27,8 @@ namespace fs = std::filesystem;
 class LevelFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("level_file_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("level_file_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         geometry_ = Path("level.3ds");
         WriteFile(geometry_, Main3ds(Material("ground", 10, 20, 30) + QuadObject("floor", "ground")));
@@ -87,7 +86,8 @@ TEST_F(LevelFileTest, NamesOnlyGiveAWorldWithItsLevelMesh) {
 TEST_F(LevelFileTest, GroupsObjectsPointsAndStartLandWhereTheFileSays) {
     LevelSpec s = Minimal();
     s.groups = {{"Textures/crate.jpg",
-                 {{box_, {2, 3, 4}, {0.1f, 0.2f, 0.3f}, {10, 20, 30}, 0}, {box_, {1, 1, 1}, {0, 0, 0}, {5, 6, 7}, 1},
+                 {{box_, {2, 3, 4}, {0.1f, 0.2f, 0.3f}, {10, 20, 30}, 0},
+                  {box_, {1, 1, 1}, {0, 0, 0}, {5, 6, 7}, 1},
                   {box_, {1, 1, 1}, {0, 0, 0}, {8, 9, 10}, 9}}}};
     s.pointsA = {{1, 2, 3}, {4, 5, 6}};
     s.pointsB = {{7, 8, 9}};
@@ -161,8 +161,9 @@ TEST_F(LevelFileTest, BehaviourCreaturesBuildAtTheirScaleAndFaceTheirHeading) {
         SCOPED_TRACE(kind);
         LevelSpec s = Minimal();
         // A group without behaviour first: the model at build scale 1.
-        s.creatures = {{"Textures/ref.jpg", {1, 1, 1}, 0, 7, {{creature_, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}}},
-                       {"Textures/c.jpg", {1, 1, 1}, 0, kind, {{creature_, {2, 3, 4}, {0.5f, 1.5f, 2.5f}, {-1, -2, -3}}}}};
+        s.creatures = {
+            {"Textures/ref.jpg", {1, 1, 1}, 0, 7, {{creature_, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}}},
+            {"Textures/c.jpg", {1, 1, 1}, 0, kind, {{creature_, {2, 3, 4}, {0.5f, 1.5f, 2.5f}, {-1, -2, -3}}}}};
         ASSERT_TRUE(Load(MakeLevel(s))) << LevelFileError();
         const WorldObject& ref = *CurrentWorld->creatureGroups[0]->objects[0];
         const WorldObject& cr = *CurrentWorld->creatureGroups[1]->objects[0];
@@ -186,8 +187,11 @@ TEST_F(LevelFileTest, BehaviourCreaturesBuildAtTheirScaleAndFaceTheirHeading) {
 TEST_F(LevelFileTest, TextureNamesGiveGroupsTheirKinds) {
     LevelSpec s = Minimal();
     const LevelObject o{box_, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 1};
-    s.groups = {{"Textures/goal.jpg", {o}}, {"Textures/wall.jpg", {o}}, {"Textures/scar.jpg", {o}},
-                {"Textures/Goal.JPG", {o}}, {"goal.jpgwall.jpg", {o}}};
+    s.groups = {{"Textures/goal.jpg", {o}},
+                {"Textures/wall.jpg", {o}},
+                {"Textures/scar.jpg", {o}},
+                {"Textures/Goal.JPG", {o}},
+                {"goal.jpgwall.jpg", {o}}};
     ASSERT_TRUE(Load(MakeLevel(s))) << LevelFileError();
     LevelWorld& w = *CurrentWorld;
     const WorldObject& goal = *w.objectGroups[0]->objects[0];
@@ -210,8 +214,8 @@ TEST_F(LevelFileTest, BananasSpinByTheProcessGenerator) {
     LevelSpec s = Minimal();
     const LevelObject banana{box_, {2, 2, 2}, {9, 9, 9}, {1, 2, 3}, 2};
     const LevelObject crate{box_, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0};
-    s.groups = {{"Textures/banana.jpg", {banana, banana}}, {"Textures/crate.jpg", {crate}},
-                {"Textures/banana2.jpg", {banana}}};
+    s.groups = {
+        {"Textures/banana.jpg", {banana, banana}}, {"Textures/crate.jpg", {crate}}, {"Textures/banana2.jpg", {banana}}};
     const Bytes level = MakeLevel(s);
 
     crt::srand(1234);
@@ -224,7 +228,8 @@ TEST_F(LevelFileTest, BananasSpinByTheProcessGenerator) {
     ASSERT_TRUE(Load(level)) << LevelFileError();
     EXPECT_EQ(BananaTotal, 3u);
     EXPECT_EQ(BananaGroup, 2u);  // the last group holding a banana
-    const WorldObject* bananas[3] = {CurrentWorld->objectGroups[0]->objects[0], CurrentWorld->objectGroups[0]->objects[1],
+    const WorldObject* bananas[3] = {CurrentWorld->objectGroups[0]->objects[0],
+                                     CurrentWorld->objectGroups[0]->objects[1],
                                      CurrentWorld->objectGroups[2]->objects[0]};
     for (int i = 0; i < 3; ++i) {
         const WorldObject& b = *bananas[i];
@@ -442,9 +447,8 @@ TEST_F(LevelFileTest, FailuresNameTheFileThatFailedWithTheReadersReason) {
     {
         LevelSpec s = spec();
         s.creatures[0].creatures[0].model = box_;
-        cases.push_back(
-            {"creature model not an MD2 file", s, "creature model \"" + box_ + "\" did not load: " + md2Error(box_),
-             nullptr});
+        cases.push_back({"creature model not an MD2 file", s,
+                         "creature model \"" + box_ + "\" did not load: " + md2Error(box_), nullptr});
     }
     {
         LevelSpec s = spec();
@@ -508,9 +512,9 @@ TEST_F(LevelFileTest, AFolderOrFifoInPlaceOfTheLevelFileIsRefusedWithoutBlocking
     FifoProbe fifo(Path("fifo.bkl"));
     ASSERT_TRUE(fifo.Made());
     bool ok = true;
-    EXPECT_TRUE(fifo.ReturnsWithoutBlocking(
-        [&] { ok = LoadLevelFileWith(fifo.Path().c_str(), &renderer_.scene, &renderer_); }))
-        << "the level reader blocked on a FIFO";
+    EXPECT_TRUE(fifo.ReturnsWithoutBlocking([&] {
+        ok = LoadLevelFileWith(fifo.Path().c_str(), &renderer_.scene, &renderer_);
+    })) << "the level reader blocked on a FIFO";
     EXPECT_FALSE(ok);
     EXPECT_NE(std::string(LevelFileError()).find("is not a regular file"), std::string::npos) << LevelFileError();
     // Objects and creatures named by a good level may be FIFOs too.

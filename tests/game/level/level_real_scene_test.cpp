@@ -29,8 +29,8 @@ constexpr char kTitle[] = "BrakkaLevelSceneTest";
 // A 2 x 2 BMP image, 24 bits.
 Bytes SmallBmp() {
     Bytes pixels(16, 0x80);  // two rows of 6 bytes padded to 8
-    return U8s({'B', 'M'}) + U32(54 + 16) + U32(0) + U32(54) + U32(40) + U32(2) + U32(2) + U16(1) + U16(24) +
-           U32(0) + U32(16) + U32(2835) + U32(2835) + U32(0) + U32(0) + pixels;
+    return U8s({'B', 'M'}) + U32(54 + 16) + U32(0) + U32(54) + U32(40) + U32(2) + U32(2) + U16(1) + U16(24) + U32(0) +
+           U32(16) + U32(2835) + U32(2835) + U32(0) + U32(0) + pixels;
 }
 
 // One window and one renderer for the whole suite; each test gets a new scene
@@ -64,18 +64,34 @@ protected:
         WriteFile("Textures/ground.bmp", SmallBmp());
         // The level: a 20 x 20 floor in the file's xy plane, its third axis up,
         // its faces counter-clockwise seen from above as exporters write them.
-        WriteFile("level.3ds", Main3ds(Material("ground", 128, 128, 128, "ground.bmp") +
-                                       Object("floor", VertexList({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}}) +
-                                                           FaceList({{0, 1, 2}, {0, 2, 3}}, FaceMaterial("ground", {0, 1})) +
-                                                           TexCoordList({{0, 0}, {1, 0}, {1, 1}, {0, 1}}))));
+        WriteFile("level.3ds",
+                  Main3ds(Material("ground", 128, 128, 128, "ground.bmp") +
+                          Object("floor", VertexList({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}}) +
+                                              FaceList({{0, 1, 2}, {0, 2, 3}}, FaceMaterial("ground", {0, 1})) +
+                                              TexCoordList({{0, 0}, {1, 0}, {1, 1}, {0, 1}}))));
         // A crate: a cube of side 2.
         WriteFile("crate.3ds",
                   Main3ds(Material("wood", 200, 100, 0) +
-                          Object("crate", VertexList({{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1},
-                                                      {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}}) +
-                                              FaceList({{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5},
-                                                        {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
-                                                        {3, 0, 4}, {3, 4, 7}},
+                          Object("crate", VertexList({{-1, -1, -1},
+                                                      {1, -1, -1},
+                                                      {1, 1, -1},
+                                                      {-1, 1, -1},
+                                                      {-1, -1, 1},
+                                                      {1, -1, 1},
+                                                      {1, 1, 1},
+                                                      {-1, 1, 1}}) +
+                                              FaceList({{0, 2, 1},
+                                                        {0, 3, 2},
+                                                        {4, 5, 6},
+                                                        {4, 6, 7},
+                                                        {0, 1, 5},
+                                                        {0, 5, 4},
+                                                        {1, 2, 6},
+                                                        {1, 6, 5},
+                                                        {2, 3, 7},
+                                                        {2, 7, 6},
+                                                        {3, 0, 4},
+                                                        {3, 4, 7}},
                                                        FaceMaterial("wood", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})))));
         WriteFile("creature.md2", MakeMd2(TetraSpec()));
         ASSERT_EQ(renderer_->CreateScene(), 1);
@@ -161,9 +177,10 @@ TEST_F(RealScene, LevelFileBuildsAndFreesItsWorld) {
     LevelSpec s;
     s.geometry = "level.3ds";
     s.defaultTexture = "Textures/ground.bmp";
-    s.groups = {{"Textures/ground.bmp",
-                 {{"crate.3ds", {1, 1, 1}, {0, 0.5f, 0}, {5, 3, 5}, 1}, {"crate.3ds", {1, 1, 1}, {0, 0, 0}, {-5, 1, -5}, 0}}},
-                {"Textures/banana.jpg", {{"crate.3ds", {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0, 2, 0}, 2}}}};
+    s.groups = {
+        {"Textures/ground.bmp",
+         {{"crate.3ds", {1, 1, 1}, {0, 0.5f, 0}, {5, 3, 5}, 1}, {"crate.3ds", {1, 1, 1}, {0, 0, 0}, {-5, 1, -5}, 0}}},
+        {"Textures/banana.jpg", {{"crate.3ds", {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0, 2, 0}, 2}}}};
     s.creatures = {{"Textures/ground.bmp", {1, 1, 1}, 0, 7, {{"creature.md2", {1, 1, 1}, {0, 0, 0}, {10, 5, 10}}}}};
     WriteFile("level.bkl", MakeLevel(s));
     ASSERT_TRUE(LoadLevelFileWith("level.bkl", scene_, renderer_)) << LevelFileError();
@@ -187,8 +204,8 @@ TEST_F(RealScene, FlatAndTinyModelsLoadWithBodiesThatHoldWhatFallsOnThem) {
     // In the file's xy plane: flat on the scene's ground plane.
     WriteFile("quad.3ds", Main3ds(Material("sign", 1, 2, 3) + QuadObject("sign", "sign")));
     WriteFile("triangle.3ds",
-              Main3ds(Material("m", 1, 2, 3) +
-                      Object("t", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + FaceList({{0, 1, 2}}, FaceMaterial("m", {0})))));
+              Main3ds(Material("m", 1, 2, 3) + Object("t", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                                               FaceList({{0, 1, 2}}, FaceMaterial("m", {0})))));
     WriteFile("marker.3ds", Main3ds(Material("m", 1, 2, 3) + Object("p", VertexList({{0.5f, 0.5f, 0}}))));
     Md2Spec flat;
     flat.frames = {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}};
@@ -255,11 +272,11 @@ TEST_F(RealScene, FlatAndTinyModelsLoadWithBodiesThatHoldWhatFallsOnThem) {
 // Two objects that share a material make one group whose faces stay on their
 // own objects' vertices, however the scene offsets a group that grows.
 TEST_F(RealScene, ObjectsSharingAMaterialKeepTheirOwnVertices) {
-    WriteFile("pair.3ds",
-              Main3ds(Material("m", 1, 2, 3) +
-                      Object("a", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + FaceList({{0, 1, 2}}, FaceMaterial("m", {0}))) +
-                      Object("b", VertexList({{5, 0, 0}, {6, 0, 0}, {5, 1, 0}, {6, 1, 0}}) +
-                                      FaceList({{0, 1, 2}, {1, 3, 2}}, FaceMaterial("m", {0, 1})))));
+    WriteFile("pair.3ds", Main3ds(Material("m", 1, 2, 3) +
+                                  Object("a", VertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                                  FaceList({{0, 1, 2}}, FaceMaterial("m", {0}))) +
+                                  Object("b", VertexList({{5, 0, 0}, {6, 0, 0}, {5, 1, 0}, {6, 1, 0}}) +
+                                                  FaceList({{0, 1, 2}, {1, 3, 2}}, FaceMaterial("m", {0, 1})))));
     Entity* mesh = nullptr;
     std::string why;
     ASSERT_TRUE(BuildEntityFrom3DS(scene_, mesh, "pair.3ds", 1.0f, &why)) << why;
@@ -274,8 +291,9 @@ TEST_F(RealScene, ObjectsSharingAMaterialKeepTheirOwnVertices) {
 // reason: a material whose map names no file (its path is the bare folder),
 // a missing file, a FIFO.
 TEST_F(RealScene, LevelTextureThatCannotBeReadFailsTheLevelWithItsName) {
-    WriteFile("nameless.3ds", Main3ds(Chunk(0xAFFF, Chunk(0xA000, Str("plain")) + Chunk(0xA200, Chunk(0xA300, Str("")))) +
-                                      QuadObject("ground", "plain")));
+    WriteFile("nameless.3ds",
+              Main3ds(Chunk(0xAFFF, Chunk(0xA000, Str("plain")) + Chunk(0xA200, Chunk(0xA300, Str("")))) +
+                      QuadObject("ground", "plain")));
     WriteFile("snowy.3ds", Main3ds(Material("snow", 250, 250, 250, "snow.jpg") + QuadObject("ground", "snow")));
     FifoProbe fifo("Textures/fifo.bmp");
     ASSERT_TRUE(fifo.Made());
@@ -286,10 +304,12 @@ TEST_F(RealScene, LevelTextureThatCannotBeReadFailsTheLevelWithItsName) {
     };
     const Case cases[] = {
         {"nameless.3ds", "texture \"Textures/\" of material \"plain\" did not load: \"Textures/\" is a folder"},
-        {"snowy.3ds", "texture \"Textures/snow.jpg\" of material \"snow\" did not load: cannot open "
-                      "\"Textures/snow.jpg\": No such file or directory (level geometry \"snowy.3ds\")"},
-        {"fifo.3ds", "texture \"Textures/fifo.bmp\" of material \"pipe\" did not load: \"Textures/fifo.bmp\" is "
-                     "not a regular file"},
+        {"snowy.3ds",
+         "texture \"Textures/snow.jpg\" of material \"snow\" did not load: cannot open "
+         "\"Textures/snow.jpg\": No such file or directory (level geometry \"snowy.3ds\")"},
+        {"fifo.3ds",
+         "texture \"Textures/fifo.bmp\" of material \"pipe\" did not load: \"Textures/fifo.bmp\" is "
+         "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.geometry);

@@ -101,9 +101,9 @@ TEST_F(LevelWorldModels, TransformIsReappliedWholeInFixedOrder) {
     mesh->calls.clear();
     o.SetPosition(1, 2, 3);
     o.SetScale(2, 2, 2);
-    EXPECT_EQ(mesh->calls, (std::vector<std::string>{"ResetTransform", "Scale 1 1 1 0", "Rotate 0 0 0 0",
-                                                     "Translate 1 2 3 0", "ResetTransform", "Scale 2 2 2 0",
-                                                     "Rotate 0 0 0 0", "Translate 1 2 3 0"}));
+    EXPECT_EQ(mesh->calls,
+              (std::vector<std::string>{"ResetTransform", "Scale 1 1 1 0", "Rotate 0 0 0 0", "Translate 1 2 3 0",
+                                        "ResetTransform", "Scale 2 2 2 0", "Rotate 0 0 0 0", "Translate 1 2 3 0"}));
     Vec3 p = o.GetPosition();
     EXPECT_FLOAT_EQ(p.y, 2.0f);
     mesh->calls.clear();

@@ -8,23 +8,25 @@
 
 #ifndef FIXTURE_NO_CREATE
 FIXTURE_EXPORT int CreateQuorvelRenderer(HMODULE module, Renderer** out) {
-  state().Record(std::string("CreateQuorvelRenderer(") + (module ? "module" : "null") + ")");
-  const int result = static_cast<int>(state().Result("CreateQuorvelRenderer", 1));
-  if (result < 0) return result;
-  if (*out) return -1;
-  *out = new LoggingRenderer();
-  return 1;
+    state().Record(std::string("CreateQuorvelRenderer(") + (module ? "module" : "null") + ")");
+    const int result = static_cast<int>(state().Result("CreateQuorvelRenderer", 1));
+    if (result < 0) return result;
+    if (*out) return -1;
+    *out = new LoggingRenderer();
+    return 1;
 }
 #endif
 
 #ifndef FIXTURE_NO_DESTROY
 FIXTURE_EXPORT int DestroyQuorvelRenderer(Renderer** renderer) {
-  state().Record("DestroyQuorvelRenderer()");
-  if (!*renderer) return -1;
-  delete *renderer;
-  *renderer = nullptr;
-  return 1;
+    state().Record("DestroyQuorvelRenderer()");
+    if (!*renderer) return -1;
+    delete *renderer;
+    *renderer = nullptr;
+    return 1;
 }
 #endif
 
-FIXTURE_EXPORT FakeBackEndState* FixtureBackEndState() { return &state(); }
+FIXTURE_EXPORT FakeBackEndState* FixtureBackEndState() {
+    return &state();
+}

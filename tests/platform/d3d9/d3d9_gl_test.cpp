@@ -60,9 +60,9 @@ protected:
     void SetUp() override {
         GLDeviceTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f,
-                                 0),
-                  D3D_OK);
+        ASSERT_EQ(
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0),
+            D3D_OK);
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
 
@@ -178,7 +178,8 @@ TEST_F(GLDevice, DepthRunsFromZeroToOneWithLessEqual) {
 
 TEST_F(GLDevice, CullModesFollowScreenWinding) {
     // Clockwise on screen (y down): top-left, top-right, bottom-left.
-    ColorVertex cw[3] = {{-0.5f, 0.5f, 0.5f, 0xFFFFFFFF}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFF}, {-0.5f, -0.5f, 0.5f, 0xFFFFFFFF}};
+    ColorVertex cw[3] = {
+        {-0.5f, 0.5f, 0.5f, 0xFFFFFFFF}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFF}, {-0.5f, -0.5f, 0.5f, 0xFFFFFFFF}};
     ColorVertex ccw[3] = {cw[0], cw[2], cw[1]};
     struct Case {
         DWORD cull;
@@ -263,7 +264,8 @@ protected:
         return t;
     }
     void TexturedQuad(D3DCOLOR c) {
-        TexVertex v[4] = {{-1, 1, 0.5f, c, 0, 0}, {1, 1, 0.5f, c, 1, 0}, {-1, -1, 0.5f, c, 0, 1}, {1, -1, 0.5f, c, 1, 1}};
+        TexVertex v[4] = {
+            {-1, 1, 0.5f, c, 0, 0}, {1, 1, 0.5f, c, 1, 0}, {-1, -1, 0.5f, c, 0, 1}, {1, -1, 0.5f, c, 1, 1}};
         device_->SetFVF(kTexFvf);
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
     }
@@ -489,10 +491,14 @@ TEST_F(GLDevice, LightingUsesVertexColourWorldSpaceLightsAndNoGlobalAmbient) {
     identity._11 = identity._22 = identity._33 = identity._44 = 1;
     device_->SetTransform(D3DTS_VIEW, &identity);
     // A quad facing the viewer (normal -z), lit head-on, and one facing away.
-    LitVertex lit[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF8000}, {0, 1, 0.5f, 0, 0, -1, 0xFFFF8000},
-                        {-1, -1, 0.5f, 0, 0, -1, 0xFFFF8000}, {0, -1, 0.5f, 0, 0, -1, 0xFFFF8000}};
-    LitVertex dark[4] = {{0, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF}, {1, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF},
-                         {0, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF}, {1, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF}};
+    LitVertex lit[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF8000},
+                        {0, 1, 0.5f, 0, 0, -1, 0xFFFF8000},
+                        {-1, -1, 0.5f, 0, 0, -1, 0xFFFF8000},
+                        {0, -1, 0.5f, 0, 0, -1, 0xFFFF8000}};
+    LitVertex dark[4] = {{0, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF},
+                         {1, 1, 0.5f, 0, 0, 1, 0xFFFFFFFF},
+                         {0, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF},
+                         {1, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF}};
     device_->SetFVF(kLitFvf);
     device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, lit, sizeof(LitVertex));
     device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, dark, sizeof(LitVertex));
@@ -529,9 +535,11 @@ TEST_F(GLDevice, RangeFogReachesItsColour) {
     UseRangeFog();
     // Left half at distance 10 and more (fully fogged), right half nearer than the
     // fog's start at every vertex (no fog).
-    ColorVertex farQuad[4] = {{-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000},
-                              {0, -10, 10, 0xFFFF0000}};
-    ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000}, {1, 1, 1.001f, 0xFFFF0000}, {0, -1, 1.001f, 0xFFFF0000},
+    ColorVertex farQuad[4] = {
+        {-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000}, {0, -10, 10, 0xFFFF0000}};
+    ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000},
+                               {1, 1, 1.001f, 0xFFFF0000},
+                               {0, -1, 1.001f, 0xFFFF0000},
                                {1, -1, 1.001f, 0xFFFF0000}};
     device_->SetFVF(kColorFvf);
     device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex));
@@ -545,7 +553,9 @@ TEST_F(GLDevice, RangeFogReachesItsColour) {
 TEST_F(GLDevice, ScreenVerticesArePixelsOfTheTarget) {
     D3DVIEWPORT9 vp{0, 0, kW / 2, kH / 2, 0.0f, 1.0f};  // does not move them
     device_->SetViewport(&vp);
-    ScreenVertex v[4] = {{10, 20, 0.5f, 1, 0xFFFFFFFF}, {40, 20, 0.5f, 1, 0xFFFFFFFF}, {10, 30, 0.5f, 1, 0xFFFFFFFF},
+    ScreenVertex v[4] = {{10, 20, 0.5f, 1, 0xFFFFFFFF},
+                         {40, 20, 0.5f, 1, 0xFFFFFFFF},
+                         {10, 30, 0.5f, 1, 0xFFFFFFFF},
                          {40, 30, 0.5f, 1, 0xFFFFFFFF}};
     device_->SetFVF(kScreenFvf);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
@@ -621,19 +631,20 @@ TEST_F(GLDevice, SmallAndLargeDrawsGiveTheSamePixels) {
         strip.push_back({-0.9f, y, 0.5f, kColours[2 * k]});
         strip.push_back({0.7f + 0.1f * k, y, 0.5f, kColours[2 * k + 1]});
     }
-    fan = {{0, 0, 0.5f, kColours[0]},       {-0.8f, 0.8f, 0.5f, kColours[1]}, {0.8f, 0.8f, 0.5f, kColours[2]},
+    fan = {{0, 0, 0.5f, kColours[0]},        {-0.8f, 0.8f, 0.5f, kColours[1]},  {0.8f, 0.8f, 0.5f, kColours[2]},
            {0.8f, -0.8f, 0.5f, kColours[3]}, {-0.8f, -0.8f, 0.5f, kColours[4]}, {-0.8f, 0.8f, 0.5f, kColours[5]}};
-    list = {{-1, 1, 0.5f, kColours[0]},  {0, 1, 0.5f, kColours[1]},  {-1, 0, 0.5f, kColours[2]},
-            {0, 0, 0.5f, kColours[3]},   {1, 0, 0.5f, kColours[4]},  {1, -1, 0.5f, kColours[5]},
-            {0.2f, -1, 0.5f, kColours[6]}, {0.9f, -0.2f, 0.5f, kColours[0]}, {0.2f, -0.2f, 0.5f, kColours[1]}};  // last one culled
+    list = {{-1, 1, 0.5f, kColours[0]},      {0, 1, 0.5f, kColours[1]},
+            {-1, 0, 0.5f, kColours[2]},      {0, 0, 0.5f, kColours[3]},
+            {1, 0, 0.5f, kColours[4]},       {1, -1, 0.5f, kColours[5]},
+            {0.2f, -1, 0.5f, kColours[6]},   {0.9f, -0.2f, 0.5f, kColours[0]},
+            {0.2f, -0.2f, 0.5f, kColours[1]}};  // last one culled
     struct Case {
         const char* name;
         D3DPRIMITIVETYPE type;
         const std::vector<ColorVertex>* vertices;
     };
-    const Case cases[] = {{"strip", D3DPT_TRIANGLESTRIP, &strip},
-                          {"fan", D3DPT_TRIANGLEFAN, &fan},
-                          {"list", D3DPT_TRIANGLELIST, &list}};
+    const Case cases[] = {
+        {"strip", D3DPT_TRIANGLESTRIP, &strip}, {"fan", D3DPT_TRIANGLEFAN, &fan}, {"list", D3DPT_TRIANGLELIST, &list}};
     auto primitives = [](D3DPRIMITIVETYPE type, size_t n) {
         return (UINT)(type == D3DPT_TRIANGLELIST ? n / 3 : n - 2);
     };
@@ -697,10 +708,12 @@ protected:
     }
     // Far (fully fogged) on the left, near (no fog) on the right, as in RangeFogReachesItsColour.
     void DrawFoggedQuads() {
-        ColorVertex farQuad[4] = {{-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000},
-                                  {0, -10, 10, 0xFFFF0000}};
-        ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000}, {1, 1, 1.001f, 0xFFFF0000},
-                                   {0, -1, 1.001f, 0xFFFF0000}, {1, -1, 1.001f, 0xFFFF0000}};
+        ColorVertex farQuad[4] = {
+            {-10, 10, 10, 0xFFFF0000}, {0, 10, 10, 0xFFFF0000}, {-10, -10, 10, 0xFFFF0000}, {0, -10, 10, 0xFFFF0000}};
+        ColorVertex nearQuad[4] = {{0, 1, 1.001f, 0xFFFF0000},
+                                   {1, 1, 1.001f, 0xFFFF0000},
+                                   {0, -1, 1.001f, 0xFFFF0000},
+                                   {1, -1, 1.001f, 0xFFFF0000}};
         device_->SetFVF(kColorFvf);
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, farQuad, sizeof(ColorVertex)), D3D_OK);
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearQuad, sizeof(ColorVertex)), D3D_OK);
@@ -724,8 +737,8 @@ TEST_F(GLDeviceWithoutRadialFog, ComputedRangeFogReachesItsColour) {
 // (which never have fog).
 TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
     D3D9GL_MakeCurrent(device_);
-    auto fogCoordPointer = reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(
-        SDL_GL_GetProcAddress("glFogCoordPointer"));
+    auto fogCoordPointer =
+        reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(SDL_GL_GetProcAddress("glFogCoordPointer"));
     ASSERT_NE(fogCoordPointer, nullptr);
     struct Case {
         const char* name;
@@ -761,9 +774,8 @@ TEST_F(GLDeviceWithoutRadialFog, DrawsWithoutFogLeaveTheComputedCoordinates) {
             for (size_t i = 0; i < v.size(); ++i) v[i].x += 0.05f * (float)(i % 3 == 1);
             for (size_t i = 0; i < v.size(); ++i) v[i].y += 0.05f * (float)(i % 3 == 2);
             device_->SetFVF(kColorFvf);
-            ASSERT_EQ(
-                device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ColorVertex)),
-                D3D_OK)
+            ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)c.vertices / 3, v.data(), sizeof(ColorVertex)),
+                      D3D_OK)
                 << c.name;
         }
 

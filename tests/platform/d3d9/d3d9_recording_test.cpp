@@ -42,9 +42,9 @@ TEST_F(RecordingTest, LogsCallsWithNamedArguments) {
     device_->SetRenderState(D3DRS_FOGSTART, 0x41200000);  // 10.0f
     device_->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
     device_->SetFVF(0x52);
-    EXPECT_EQ(rec_.Texts(), (std::vector<std::string>{"SetRenderState(D3DRS_ZENABLE, 1)",
-                                                     "SetRenderState(D3DRS_FOGSTART, 10)",
-                                                     "SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetFVF(0x52)"}));
+    EXPECT_EQ(rec_.Texts(),
+              (std::vector<std::string>{"SetRenderState(D3DRS_ZENABLE, 1)", "SetRenderState(D3DRS_FOGSTART, 10)",
+                                        "SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetFVF(0x52)"}));
     auto calls = rec_.CallsTo("SetRenderState");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].args, (std::vector<double>{D3DRS_FOGSTART, 10.0}));

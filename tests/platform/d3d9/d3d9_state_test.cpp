@@ -38,8 +38,7 @@ TEST(DeviceState, DefaultsAreDirect3DOwn) {
         {D3DRS_FOGEND, d3d9::FloatToDword(1.0f)},
         {D3DRS_FOGDENSITY, d3d9::FloatToDword(1.0f)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(st.renderStates[c.state], c.value) << d3d9::RenderStateName(c.state);
+    for (const Case& c : cases) EXPECT_EQ(st.renderStates[c.state], c.value) << d3d9::RenderStateName(c.state);
     EXPECT_EQ(st.stageStates[0][D3DTSS_COLOROP], (DWORD)D3DTOP_MODULATE);
     EXPECT_EQ(st.stageStates[0][D3DTSS_ALPHAOP], (DWORD)D3DTOP_SELECTARG1);
     EXPECT_EQ(st.stageStates[0][D3DTSS_ALPHAARG1], (DWORD)D3DTA_TEXTURE);
@@ -80,9 +79,9 @@ TEST(Fvf, LayoutsOfTheBackEndFormats) {
         EXPECT_EQ(l.texCoord[1], c.tex1) << c.fvf;
     }
     d3d9::FvfLayout l;
-    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_NORMAL | D3DFVF_DIFFUSE, &l));          // no position
-    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_XYZ | 0x1000, &l));                     // unknown bit
-    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_XYZRHW | D3DFVF_NORMAL, &l));           // screen vertices have no normal
+    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_NORMAL | D3DFVF_DIFFUSE, &l));             // no position
+    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_XYZ | 0x1000, &l));                        // unknown bit
+    EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_XYZRHW | D3DFVF_NORMAL, &l));              // screen vertices have no normal
     EXPECT_FALSE(d3d9::DecodeFvf(D3DFVF_XYZ | (9 << D3DFVF_TEXCOUNT_SHIFT), &l));  // more than 8 sets
 }
 
@@ -92,9 +91,9 @@ TEST(Primitives, VertexCounts) {
         UINT primitives, vertices;
     };
     const Case cases[] = {
-        {D3DPT_POINTLIST, 5, 5},     {D3DPT_LINELIST, 3, 6},      {D3DPT_LINESTRIP, 4, 5},
-        {D3DPT_TRIANGLELIST, 2, 6},  {D3DPT_TRIANGLESTRIP, 2, 4}, {D3DPT_TRIANGLEFAN, 4, 6},
-        {D3DPT_TRIANGLELIST, 0, 0},  {(D3DPRIMITIVETYPE)99, 3, 0},
+        {D3DPT_POINTLIST, 5, 5},    {D3DPT_LINELIST, 3, 6},       {D3DPT_LINESTRIP, 4, 5},
+        {D3DPT_TRIANGLELIST, 2, 6}, {D3DPT_TRIANGLESTRIP, 2, 4},  {D3DPT_TRIANGLEFAN, 4, 6},
+        {D3DPT_TRIANGLELIST, 0, 0}, {(D3DPRIMITIVETYPE)99, 3, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(d3d9::VertexCount(c.type, c.primitives), c.vertices) << c.type;
 }

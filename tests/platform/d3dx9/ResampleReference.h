@@ -99,17 +99,38 @@ inline void EncodeRow(D3DFORMAT format, const std::uint32_t* argb, UINT count, s
         const std::uint32_t lum = (r * 77 + g * 150 + b * 29 + 128) >> 8;
         std::uint32_t v = 0;
         switch (format) {
-        case D3DFMT_A8R8G8B8: v = p; break;
-        case D3DFMT_X8R8G8B8: v = p | 0xFF000000u; break;
-        case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-        case D3DFMT_X1R5G5B5: v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-        case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-        case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-        case D3DFMT_X4R4G4B4: v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-        case D3DFMT_A8L8: v = (a << 8) | lum; break;
-        case D3DFMT_A8: v = a; break;
-        case D3DFMT_L8: v = lum; break;
-        default: return;
+            case D3DFMT_A8R8G8B8:
+                v = p;
+                break;
+            case D3DFMT_X8R8G8B8:
+                v = p | 0xFF000000u;
+                break;
+            case D3DFMT_R5G6B5:
+                v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+                break;
+            case D3DFMT_X1R5G5B5:
+                v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+                break;
+            case D3DFMT_A1R5G5B5:
+                v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+                break;
+            case D3DFMT_A4R4G4B4:
+                v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+                break;
+            case D3DFMT_X4R4G4B4:
+                v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+                break;
+            case D3DFMT_A8L8:
+                v = (a << 8) | lum;
+                break;
+            case D3DFMT_A8:
+                v = a;
+                break;
+            case D3DFMT_L8:
+                v = lum;
+                break;
+            default:
+                return;
         }
         const UINT n = d3dx::BytesPerPixel(format);
         for (UINT k = 0; k < n; ++k) *out++ = static_cast<std::uint8_t>(v >> (8 * k));

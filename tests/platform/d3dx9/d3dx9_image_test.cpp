@@ -57,8 +57,8 @@ TEST(D3DXImage, ShrinkingAveragesAndEnlargingInterpolates) {
     }
     // Point sampling takes a pixel as it is.
     d3dx::Image point = d3dx::Resample(quad, 1, 1, D3DX_FILTER_POINT);
-    EXPECT_TRUE(point.pixels[0] == 0xFF000000u || point.pixels[0] == 0xFFFFFFFFu ||
-                point.pixels[0] == 0x00000000u || point.pixels[0] == 0x00FFFFFFu);
+    EXPECT_TRUE(point.pixels[0] == 0xFF000000u || point.pixels[0] == 0xFFFFFFFFu || point.pixels[0] == 0x00000000u ||
+                point.pixels[0] == 0x00FFFFFFu);
 
     // A black-white row doubled: ends keep their colour, the middle blends.
     d3dx::Image row = Make(2, 1, {0xFF000000, 0xFFFFFFFF});
@@ -86,8 +86,8 @@ TEST(D3DXImage, EncodesEveryTextureFormat) {
     const Case cases[] = {
         {D3DFMT_A8R8G8B8, {0x40, 0x80, 0xFF, 0x80}},
         {D3DFMT_X8R8G8B8, {0x40, 0x80, 0xFF, 0xFF}},
-        {D3DFMT_R5G6B5, {0x08, 0xFC}},        // 11111 100000 01000
-        {D3DFMT_A1R5G5B5, {0x08, 0xFE}},      // 1 11111 10000 01000
+        {D3DFMT_R5G6B5, {0x08, 0xFC}},    // 11111 100000 01000
+        {D3DFMT_A1R5G5B5, {0x08, 0xFE}},  // 1 11111 10000 01000
         {D3DFMT_X1R5G5B5, {0x08, 0xFE}},
         {D3DFMT_A4R4G4B4, {0x84, 0x8F}},
         {D3DFMT_X4R4G4B4, {0x84, 0xFF}},
@@ -106,7 +106,6 @@ TEST(D3DXImage, EncodesEveryTextureFormat) {
 }
 
 namespace {
-
 
 // Pixels of every value: a picture-like gradient with noise on top.
 d3dx::Image Noisy(UINT w, UINT h, std::uint32_t seed) {
@@ -133,14 +132,16 @@ TEST(D3DXImage, ResamplingGivesTheSameBytesAsTheStraightforwardSums) {
     struct Case {
         UINT sw, sh, dw, dh;
     };
-    const Case sizes[] = {{1024, 768, 1024, 1024}, {640, 480, 1024, 512}, {300, 200, 256, 256}, {7, 5, 3, 9},
-                          {1, 1, 4, 4},           {5, 1, 2, 1},          {256, 256, 64, 128}, {33, 65, 32, 64}};
+    const Case sizes[] = {
+        {1024, 768, 1024, 1024}, {640, 480, 1024, 512}, {300, 200, 256, 256}, {7, 5, 3, 9}, {1, 1, 4, 4}, {5, 1, 2, 1},
+        {256, 256, 64, 128},     {33, 65, 32, 64}};
     const DWORD kinds[] = {D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX};
     std::uint32_t seed = 1;
     for (const Case& c : sizes) {
         const d3dx::Image src = Noisy(c.sw, c.sh, seed++);
         for (DWORD kind : kinds) {
-            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " kind " << kind);
+            SCOPED_TRACE(testing::Message()
+                         << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " kind " << kind);
             const d3dx::Image mine = d3dx::Resample(src, c.dw, c.dh, kind);
             const d3dx::Image ref = reference::Resample(src, c.dw, c.dh, kind);
             ASSERT_EQ(mine.width, ref.width);
@@ -161,9 +162,9 @@ TEST(D3DXImage, ResamplingGivesTheSameBytesAsTheStraightforwardSums) {
 
 TEST(D3DXImage, EncodingGivesTheSameBytesAsPixelByPixel) {
     const d3dx::Image src = Noisy(97, 3, 7);
-    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
-                                 D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_A8L8,   D3DFMT_A8,       D3DFMT_L8,
-                                 D3DFMT_R8G8B8};
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_A8L8,
+                                 D3DFMT_A8,       D3DFMT_L8,       D3DFMT_R8G8B8};
     for (D3DFORMAT f : formats) {
         SCOPED_TRACE(f);
         const size_t n = src.pixels.size() * 4;

@@ -78,8 +78,8 @@ TEST(D3DXTextLayout, AlignmentInTheBox) {
         int x, y;
     };
     const Case cases[] = {
-        {DT_LEFT | DT_TOP, 0, 0},   {DT_CENTER, 40, 0}, {DT_RIGHT, 80, 0},
-        {DT_VCENTER, 0, 40},        {DT_BOTTOM, 0, 80}, {DT_CENTER | DT_BOTTOM, 40, 80},
+        {DT_LEFT | DT_TOP, 0, 0}, {DT_CENTER, 40, 0}, {DT_RIGHT, 80, 0},
+        {DT_VCENTER, 0, 40},      {DT_BOTTOM, 0, 80}, {DT_CENTER | DT_BOTTOM, 40, 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

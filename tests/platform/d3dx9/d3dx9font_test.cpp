@@ -48,7 +48,8 @@ protected:
     }
 
     // Draws on a black frame and returns the pixels.
-    std::vector<testsupport::Rgba> Draw(const char* text, RECT rect, DWORD format, D3DCOLOR color, INT* height = nullptr) {
+    std::vector<testsupport::Rgba> Draw(const char* text, RECT rect, DWORD format, D3DCOLOR color,
+                                        INT* height = nullptr) {
         EXPECT_EQ(device_->BeginScene(), D3D_OK);
         ClearTo(0xFF000000);
         INT h = font_->DrawTextA(nullptr, text, -1, &rect, format, color);
@@ -136,8 +137,8 @@ TEST_F(D3DXFont, WordBreakWrapsAtTheBoxEdgeAndRunsBelowIt) {
 
     INT height = 0;
     const int left = 20, top = 30;
-    auto px = Draw("WWW WWW", RECT{left, top, left + one.right + 4, top + 10}, DT_WORDBREAK | DT_NOCLIP,
-                   0xFFFFFFFF, &height);
+    auto px =
+        Draw("WWW WWW", RECT{left, top, left + one.right + 4, top + 10}, DT_WORDBREAK | DT_NOCLIP, 0xFFFFFFFF, &height);
     EXPECT_EQ(height, 48);
     Ink ink = FindInk(px, kWidth, {0, 0, 0, 255});
     EXPECT_LT(ink.right, left + one.right + 4);  // nothing crosses the right edge
@@ -241,8 +242,8 @@ TEST_F(D3DXFont, HeightIsTheCellAndWidthTheAverageCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         ID3DXFont* f = nullptr;
-        ASSERT_EQ(D3DXCreateFontA(device_, c.height, c.width, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Verdana", &f),
+        ASSERT_EQ(D3DXCreateFontA(device_, c.height, c.width, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                  ANTIALIASED_QUALITY, DEFAULT_PITCH, "Verdana", &f),
                   D3D_OK);
         RECT two{0, 0, 0, 0};
         const INT h = f->DrawTextA(nullptr, "ab\ncd", -1, &two, DT_CALCRECT, 0);

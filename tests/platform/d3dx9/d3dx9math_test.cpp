@@ -116,8 +116,8 @@ TEST(D3DXMathMatrix, YawPitchRollRollsFirstThenPitchesThenYaws) {
 
     D3DXMATRIX rz, rx, ry;
     D3DXMatrixRotationYawPitchRoll(&m, 0.3f, 0.2f, 0.1f);
-    ExpectMatrixNear(m, *D3DXMatrixRotationZ(&rz, 0.1f) * *D3DXMatrixRotationX(&rx, 0.2f) *
-                            *D3DXMatrixRotationY(&ry, 0.3f));
+    ExpectMatrixNear(
+        m, *D3DXMatrixRotationZ(&rz, 0.1f) * *D3DXMatrixRotationX(&rx, 0.2f) * *D3DXMatrixRotationY(&ry, 0.3f));
 }
 
 TEST(D3DXMathMatrix, RotateThenTranslatePlacesVertex) {
@@ -137,13 +137,13 @@ TEST(D3DXMathMatrix, PerspectiveFovLHMapsDepthToZeroOne) {
     EXPECT_NEAR(p._43, -1.01f, kEps);
     EXPECT_EQ(p._34, 1.0f);
     EXPECT_EQ(p._44, 0.0f);
-    ExpectVec(Apply(p, 0, 0, 1), 0, 0, 0);        // near plane: depth 0
-    ExpectVec(Apply(p, 0, 0, 101), 0, 0, 1);      // far plane: depth 1
-    ExpectVec(Apply(p, 2, 1, 1), 1, 1, 0);        // corner of the view at the near plane
+    ExpectVec(Apply(p, 0, 0, 1), 0, 0, 0);    // near plane: depth 0
+    ExpectVec(Apply(p, 0, 0, 101), 0, 0, 1);  // far plane: depth 1
+    ExpectVec(Apply(p, 2, 1, 1), 1, 1, 0);    // corner of the view at the near plane
     D3DXVECTOR4 clip;
     D3DXVECTOR3 v(0, 0, 50);
     D3DXVec3Transform(&clip, &v, &p);
-    EXPECT_NEAR(clip.w, 50.0f, kEps);             // w is the view depth
+    EXPECT_NEAR(clip.w, 50.0f, kEps);  // w is the view depth
 }
 
 TEST(D3DXMathMatrix, LookAtLHBuildsLeftHandedView) {
@@ -246,7 +246,7 @@ TEST(D3DXMathVector, ProjectMapsToViewportPixels) {
     };
     const Case cases[] = {
         {{0, 0, 1024, 768, 0, 1}, {0, 0, 0}, {512, 384, 0}},
-        {{0, 0, 1024, 768, 0, 1}, {1, 1, 0.5f}, {1024, 0, 0.5f}},      // top right: y grows downwards
+        {{0, 0, 1024, 768, 0, 1}, {1, 1, 0.5f}, {1024, 0, 0.5f}},  // top right: y grows downwards
         {{0, 0, 1024, 768, 0, 1}, {-1, -1, 1}, {0, 768, 1}},
         {{100, 50, 200, 100, 0, 1}, {-1, -1, 0}, {100, 150, 0}},
         {{100, 50, 200, 100, 0.2f, 0.6f}, {0, 0, 0.5f}, {200, 100, 0.4f}},

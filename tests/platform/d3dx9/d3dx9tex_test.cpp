@@ -23,9 +23,12 @@ bool WriteImage(const std::string& path, int w, int h, const std::vector<std::ui
         if (channels == 4) bytes.push_back(p >> 24);
     }
     switch (kind) {
-    case 'p': return stbi_write_png(path.c_str(), w, h, channels, bytes.data(), w * channels) != 0;
-    case 'b': return stbi_write_bmp(path.c_str(), w, h, channels, bytes.data()) != 0;
-    default: return stbi_write_jpg(path.c_str(), w, h, channels, bytes.data(), 95) != 0;
+        case 'p':
+            return stbi_write_png(path.c_str(), w, h, channels, bytes.data(), w * channels) != 0;
+        case 'b':
+            return stbi_write_bmp(path.c_str(), w, h, channels, bytes.data()) != 0;
+        default:
+            return stbi_write_jpg(path.c_str(), w, h, channels, bytes.data(), 95) != 0;
     }
 }
 
@@ -60,10 +63,8 @@ TEST_F(D3DXTexture, ImageInfoOfEachFileFormat) {
         D3DXIMAGE_FILEFORMAT fileFormat;
     };
     const Case cases[] = {
-        {"a.png", 'p', 4, D3DFMT_A8R8G8B8, D3DXIFF_PNG},
-        {"b.png", 'p', 3, D3DFMT_R8G8B8, D3DXIFF_PNG},
-        {"c.bmp", 'b', 3, D3DFMT_R8G8B8, D3DXIFF_BMP},
-        {"e.bmp", 'b', 4, D3DFMT_A8R8G8B8, D3DXIFF_BMP},
+        {"a.png", 'p', 4, D3DFMT_A8R8G8B8, D3DXIFF_PNG}, {"b.png", 'p', 3, D3DFMT_R8G8B8, D3DXIFF_PNG},
+        {"c.bmp", 'b', 3, D3DFMT_R8G8B8, D3DXIFF_BMP},   {"e.bmp", 'b', 4, D3DFMT_A8R8G8B8, D3DXIFF_BMP},
         {"d.jpg", 'j', 3, D3DFMT_R8G8B8, D3DXIFF_JPG},
     };
     for (const Case& c : cases) {
@@ -121,8 +122,7 @@ TEST_F(D3DXTexture, FoldersDevicesAndFifosAreRefusedWithoutReading) {
     std::filesystem::create_directories(PathOf("Textures"));
     FifoProbe fifo(PathOf("fifo.png"));
     ASSERT_TRUE(fifo.Made());
-    const std::string cases[] = {PathOf("Textures"), PathOf("Textures") + "/", "/dev/null", "/dev/zero",
-                                 fifo.Path()};
+    const std::string cases[] = {PathOf("Textures"), PathOf("Textures") + "/", "/dev/null", "/dev/zero", fifo.Path()};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         D3DXIMAGE_INFO info{};
@@ -144,9 +144,9 @@ TEST_F(D3DXTexture, DefaultSizeRoundsUpToPowersOfTwoWithFullMipChain) {
     ASSERT_TRUE(WriteImage(PathOf("odd.png"), 5, 3, std::vector<std::uint32_t>(15, W), 3, 'p'));
     IDirect3DTexture9* t = nullptr;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, PathOf("odd.png").c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                           D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                           D3DX_DEFAULT, 0, &info, nullptr, &t),
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, PathOf("odd.png").c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                           0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                           nullptr, &t),
               D3D_OK);
     EXPECT_EQ(info.Width, 5u);
     ASSERT_EQ(t->GetLevelCount(), 4u);  // 8x4, 4x2, 2x1, 1x1
@@ -194,10 +194,10 @@ TEST_F(D3DXTexture, ColourKeyTurnsExactMatchesTransparentBeforeResampling) {
     // 2x1: green, white. Keyed green must leave no green tint when the row is stretched to 4.
     ASSERT_TRUE(WriteImage(PathOf("key.bmp"), 2, 1, {G, W}, 3, 'b'));
     IDirect3DTexture9* t = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, PathOf("key.bmp").c_str(), 4, 1, 1, 0, D3DFMT_UNKNOWN,
-                                           D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_DEFAULT, 0xFF00FF00, nullptr,
-                                           nullptr, &t),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTextureFromFileExA(device_, PathOf("key.bmp").c_str(), 4, 1, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                     D3DX_FILTER_LINEAR, D3DX_DEFAULT, 0xFF00FF00, nullptr, nullptr, &t),
+        D3D_OK);
     D3DSURFACE_DESC d{};
     t->GetLevelDesc(0, &d);
     EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);  // a key needs alpha
@@ -242,11 +242,11 @@ TEST_F(D3DXTexture, TopRowOfTheFileIsVZeroOnScreenAndKeyedPixelsShowThrough) {
     ASSERT_TRUE(WriteImage(PathOf("upright.png"), 4, 4, px, 3, 'p'));
     IDirect3DTexture9* t = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, PathOf("upright.png").c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                           D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                           D3DX_DEFAULT, 0xFF00FF00, nullptr, nullptr, &t),
+                                           D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                           0xFF00FF00, nullptr, nullptr, &t),
               D3D_OK);
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
-    ClearTo(0xFFFFFFFF);  // white background
+    ClearTo(0xFFFFFFFF);           // white background
     DrawTexture(t, 0, 0, 64, 64);  // each texel is 16 x 16 pixels
     ASSERT_EQ(device_->EndScene(), D3D_OK);
     std::vector<testsupport::Rgba> screen = ReadBack();

@@ -22,7 +22,9 @@
 
 namespace xvfb {
 
-inline bool InChild() { return std::getenv("BRAKKA_XVFB_CHILD") != nullptr; }
+inline bool InChild() {
+    return std::getenv("BRAKKA_XVFB_CHILD") != nullptr;
+}
 
 inline bool HaveCommand(const char* name) {
     std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
@@ -59,7 +61,9 @@ inline std::string Capture(const std::string& cmd) {
     return out;
 }
 
-inline int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
+inline int Run(const std::string& cmd) {
+    return std::system(cmd.c_str());
+}
 
 // The X window id of the window titled exactly `title` (waits for it to be mapped).
 inline std::string WindowId(const std::string& title) {
@@ -83,14 +87,13 @@ inline bool WaitFor(const std::function<bool()>& step) {
 
 }  // namespace xvfb
 
-#define XVFB_TEST_BODY_OR_RUN()                                                              \
-    do {                                                                                     \
-        if (!xvfb::InChild()) {                                                              \
-            if (!xvfb::HaveCommand("xvfb-run"))                                              \
-                GTEST_SKIP() << "xvfb-run is not installed: no X server to take real input"; \
-            if (!xvfb::HaveCommand("xdotool"))                                               \
-                GTEST_SKIP() << "xdotool is not installed: no way to give real input";       \
-            EXPECT_EQ(xvfb::RunCurrentTestUnderXvfb(), 0) << "the test failed under Xvfb";   \
-            return;                                                                          \
-        }                                                                                    \
+#define XVFB_TEST_BODY_OR_RUN()                                                                                       \
+    do {                                                                                                              \
+        if (!xvfb::InChild()) {                                                                                       \
+            if (!xvfb::HaveCommand("xvfb-run"))                                                                       \
+                GTEST_SKIP() << "xvfb-run is not installed: no X server to take real input";                          \
+            if (!xvfb::HaveCommand("xdotool")) GTEST_SKIP() << "xdotool is not installed: no way to give real input"; \
+            EXPECT_EQ(xvfb::RunCurrentTestUnderXvfb(), 0) << "the test failed under Xvfb";                            \
+            return;                                                                                                   \
+        }                                                                                                             \
     } while (0)

@@ -52,12 +52,23 @@ TEST(DInputKeyTable, CoversEveryKeyTheGameUses) {
         const char* name;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01, "Escape"}, {SDL_SCANCODE_Q, 0x10, "Q"},      {SDL_SCANCODE_W, 0x11, "W"},
-        {SDL_SCANCODE_RETURN, 0x1C, "Enter"},  {SDL_SCANCODE_A, 0x1E, "A"},      {SDL_SCANCODE_S, 0x1F, "S"},
-        {SDL_SCANCODE_D, 0x20, "D"},           {SDL_SCANCODE_SPACE, 0x39, "Space"}, {SDL_SCANCODE_LEFT, 0xCB, "Left"},
-        {SDL_SCANCODE_RIGHT, 0xCD, "Right"},   {SDL_SCANCODE_UP, 0xC8, "Up"},    {SDL_SCANCODE_DOWN, 0xD0, "Down"},
-        {SDL_SCANCODE_KP_ENTER, 0x9C, "keypad Enter"}, {SDL_SCANCODE_RCTRL, 0x9D, "right Ctrl"},
-        {SDL_SCANCODE_F1, 0x3B, "F1"},         {SDL_SCANCODE_F12, 0x58, "F12"},  {SDL_SCANCODE_1, 0x02, "1"},
+        {SDL_SCANCODE_ESCAPE, 0x01, "Escape"},
+        {SDL_SCANCODE_Q, 0x10, "Q"},
+        {SDL_SCANCODE_W, 0x11, "W"},
+        {SDL_SCANCODE_RETURN, 0x1C, "Enter"},
+        {SDL_SCANCODE_A, 0x1E, "A"},
+        {SDL_SCANCODE_S, 0x1F, "S"},
+        {SDL_SCANCODE_D, 0x20, "D"},
+        {SDL_SCANCODE_SPACE, 0x39, "Space"},
+        {SDL_SCANCODE_LEFT, 0xCB, "Left"},
+        {SDL_SCANCODE_RIGHT, 0xCD, "Right"},
+        {SDL_SCANCODE_UP, 0xC8, "Up"},
+        {SDL_SCANCODE_DOWN, 0xD0, "Down"},
+        {SDL_SCANCODE_KP_ENTER, 0x9C, "keypad Enter"},
+        {SDL_SCANCODE_RCTRL, 0x9D, "right Ctrl"},
+        {SDL_SCANCODE_F1, 0x3B, "F1"},
+        {SDL_SCANCODE_F12, 0x58, "F12"},
+        {SDL_SCANCODE_1, 0x02, "1"},
         {SDL_SCANCODE_0, 0x0B, "0"},
     };
     for (const Case& c : cases) {
@@ -104,7 +115,10 @@ TEST(DInputCreate, RefusesWrongVersionInterfaceAndDevice) {
 
 class DInputOffscreen : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(window.hwnd, nullptr); ASSERT_NE(di.di, nullptr); }
+    void SetUp() override {
+        ASSERT_NE(window.hwnd, nullptr);
+        ASSERT_NE(di.di, nullptr);
+    }
     TestWindow window{"DInputOffscreen"};
     DI di;
 };
@@ -115,10 +129,9 @@ TEST_F(DInputOffscreen, DeviceProtocolChecksFormatWindowAndSize) {
     BYTE keys[256];
     EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_NOTINITIALIZED);  // no format yet
     EXPECT_EQ(kb->Acquire(), DIERR_INVALIDPARAM);
-    EXPECT_EQ(kb->SetDataFormat(&c_dfDIMouse), DIERR_INVALIDPARAM);        // a mouse format on a keyboard
+    EXPECT_EQ(kb->SetDataFormat(&c_dfDIMouse), DIERR_INVALIDPARAM);  // a mouse format on a keyboard
     EXPECT_EQ(kb->SetDataFormat(&c_dfDIKeyboard), DI_OK);
-    EXPECT_EQ(kb->SetCooperativeLevel(reinterpret_cast<HWND>(0x1234), DISCL_FOREGROUND | DISCL_NONEXCLUSIVE),
-              E_HANDLE);
+    EXPECT_EQ(kb->SetCooperativeLevel(reinterpret_cast<HWND>(0x1234), DISCL_FOREGROUND | DISCL_NONEXCLUSIVE), E_HANDLE);
     EXPECT_EQ(kb->SetCooperativeLevel(window.hwnd, DISCL_FOREGROUND | DISCL_BACKGROUND | DISCL_NONEXCLUSIVE),
               DIERR_INVALIDPARAM);
     EXPECT_EQ(kb->SetCooperativeLevel(window.hwnd, DISCL_BACKGROUND | DISCL_NONEXCLUSIVE), DI_OK);
@@ -135,8 +148,8 @@ TEST_F(DInputOffscreen, DeviceProtocolChecksFormatWindowAndSize) {
 TEST_F(DInputOffscreen, ForegroundDeviceFollowsTheActiveWindow) {
     // Without a desktop, the window the layer activated last holds the focus.
     ASSERT_TRUE(Win32_WindowHasFocus(window.hwnd));
-    IDirectInputDevice8A* kb = di.Make(GUID_SysKeyboard, c_dfDIKeyboard, window.hwnd,
-                                       DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8A* kb =
+        di.Make(GUID_SysKeyboard, c_dfDIKeyboard, window.hwnd, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(kb, nullptr);
     ASSERT_EQ(kb->Acquire(), DI_OK);
     BYTE keys[256];
@@ -161,8 +174,8 @@ TEST_F(DInputOffscreen, ForegroundDeviceFollowsTheActiveWindow) {
 }
 
 TEST_F(DInputOffscreen, MouseMovementsAddUpBetweenReadsAndButtonsFollow) {
-    IDirectInputDevice8A* mouse = di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd,
-                                          DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8A* mouse =
+        di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd, DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(mouse, nullptr);
     testsupport::PushMouseMotion(50, 50);  // before the acquisition: not counted
     ASSERT_EQ(mouse->Acquire(), DI_OK);
@@ -200,8 +213,8 @@ TEST_F(DInputOffscreen, MouseMovementsAddUpBetweenReadsAndButtonsFollow) {
 // its ends the sums stop there instead of overflowing. The wheel counts 120 a
 // notch, within the same range.
 TEST_F(DInputOffscreen, MouseSumsStopAtTheEndsOfTheirRange) {
-    IDirectInputDevice8A* mouse = di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd,
-                                          DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8A* mouse =
+        di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd, DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(mouse, nullptr);
     ASSERT_EQ(mouse->Acquire(), DI_OK);
     struct Case {
@@ -238,11 +251,14 @@ TEST(DInputXvfb, HeldKeyReadsDownAndFocusLossUnacquires) {
     ASSERT_NE(window.hwnd, nullptr);
     const std::string wid = xvfb::WindowId("DInputKeyTest");
     ASSERT_TRUE(xvfb::Focus(wid)) << "xdotool could not focus window '" << wid << "'";
-    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return Win32_WindowHasFocus(window.hwnd); }));
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        Win32_PumpEvents();
+        return Win32_WindowHasFocus(window.hwnd);
+    }));
 
     DI di;
-    IDirectInputDevice8A* kb = di.Make(GUID_SysKeyboard, c_dfDIKeyboard, window.hwnd,
-                                       DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8A* kb =
+        di.Make(GUID_SysKeyboard, c_dfDIKeyboard, window.hwnd, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(kb, nullptr);
     ASSERT_EQ(kb->Acquire(), DI_OK);
     BYTE keys[256];
@@ -253,23 +269,29 @@ TEST(DInputXvfb, HeldKeyReadsDownAndFocusLossUnacquires) {
     xvfb::Run("sleep 0.2");
     EXPECT_TRUE(xvfb::WaitFor([&] { return kb->GetDeviceState(sizeof keys, keys) == DI_OK && keys[DIK_Q] == 0x80; }));
     ASSERT_EQ(xvfb::Run("xdotool keydown Left"), 0);
-    EXPECT_TRUE(xvfb::WaitFor([&] { return kb->GetDeviceState(sizeof keys, keys) == DI_OK && keys[DIK_LEFT] == 0x80; }));
+    EXPECT_TRUE(
+        xvfb::WaitFor([&] { return kb->GetDeviceState(sizeof keys, keys) == DI_OK && keys[DIK_LEFT] == 0x80; }));
     EXPECT_EQ(keys[DIK_Q], 0x80);  // still held
     ASSERT_EQ(xvfb::Run("xdotool keyup q keyup Left"), 0);
-    EXPECT_TRUE(xvfb::WaitFor([&] {
-        return kb->GetDeviceState(sizeof keys, keys) == DI_OK && keys[DIK_Q] == 0 && keys[DIK_LEFT] == 0;
-    }));
+    EXPECT_TRUE(xvfb::WaitFor(
+        [&] { return kb->GetDeviceState(sizeof keys, keys) == DI_OK && keys[DIK_Q] == 0 && keys[DIK_LEFT] == 0; }));
 
     // Another window takes the focus: the first read after says the input was lost, later ones
     // that the device is not acquired, and it cannot be acquired until the focus comes back.
     TestWindow other("DInputOtherWindow");
     ASSERT_TRUE(xvfb::Focus(xvfb::WindowId("DInputOtherWindow")));
-    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return !Win32_WindowHasFocus(window.hwnd); }));
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        Win32_PumpEvents();
+        return !Win32_WindowHasFocus(window.hwnd);
+    }));
     EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_INPUTLOST);
     EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DIERR_NOTACQUIRED);
     EXPECT_EQ(kb->Acquire(), DIERR_OTHERAPPHASPRIO);
     ASSERT_TRUE(xvfb::Focus(wid));
-    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return Win32_WindowHasFocus(window.hwnd); }));
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        Win32_PumpEvents();
+        return Win32_WindowHasFocus(window.hwnd);
+    }));
     EXPECT_EQ(kb->Acquire(), DI_OK);
     EXPECT_EQ(kb->GetDeviceState(sizeof keys, keys), DI_OK);
     kb->Release();
@@ -281,14 +303,17 @@ TEST(DInputXvfb, RelativeMouseMovementAndButtons) {
     ASSERT_NE(window.hwnd, nullptr);
     const std::string wid = xvfb::WindowId("DInputMouseTest");
     ASSERT_TRUE(xvfb::Focus(wid));
-    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return Win32_WindowHasFocus(window.hwnd); }));
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        Win32_PumpEvents();
+        return Win32_WindowHasFocus(window.hwnd);
+    }));
     // Put the pointer inside the window, away from its edges.
     ASSERT_EQ(xvfb::Run("xdotool mousemove --window " + wid + " 160 120"), 0);
     xvfb::Run("sleep 0.1");
 
     DI di;
-    IDirectInputDevice8A* mouse = di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd,
-                                          DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8A* mouse =
+        di.Make(GUID_SysMouse, c_dfDIMouse, window.hwnd, DISCL_FOREGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(mouse, nullptr);
     ASSERT_EQ(mouse->Acquire(), DI_OK);
     DIMOUSESTATE st;
@@ -307,7 +332,8 @@ TEST(DInputXvfb, RelativeMouseMovementAndButtons) {
     EXPECT_EQ(sumY, 2);
 
     ASSERT_EQ(xvfb::Run("xdotool mousedown 3"), 0);  // X button 3 is the right button
-    EXPECT_TRUE(xvfb::WaitFor([&] { return mouse->GetDeviceState(sizeof st, &st) == DI_OK && st.rgbButtons[1] == 0x80; }));
+    EXPECT_TRUE(
+        xvfb::WaitFor([&] { return mouse->GetDeviceState(sizeof st, &st) == DI_OK && st.rgbButtons[1] == 0x80; }));
     EXPECT_EQ(st.rgbButtons[0], 0);
     ASSERT_EQ(xvfb::Run("xdotool mouseup 3"), 0);
     EXPECT_TRUE(xvfb::WaitFor([&] { return mouse->GetDeviceState(sizeof st, &st) == DI_OK && st.rgbButtons[1] == 0; }));

@@ -110,7 +110,7 @@ TEST_F(DevicePixels, ColourKeyMakesItsPixelsTransparent) {
     renderer.SetTextureFilter(0);
     renderer.SetAlphaTest(true);
     ASSERT_TRUE(drawer->DrawSpriteAt2D(100, 100, 80, 80, 3));
-    ExpectRect(100, 100, 138, 180, kBack);        // keyed half: the background shows
+    ExpectRect(100, 100, 138, 180, kBack);       // keyed half: the background shows
     ExpectRect(142, 100, 180, 180, 0xFFFF0000);  // the rest is drawn
 }
 
@@ -211,7 +211,7 @@ TEST_F(DevicePixels, CullModeAndDepthTest) {
     DrawVertex v[4];
     drawer->Color = 0xFFFF0000;
     drawer->MakeRect(100, 100, 200, 200, 0.6f, v);  // clockwise on screen
-    renderer.SetCullMode(1);  // clockwise faces culled
+    renderer.SetCullMode(1);                        // clockwise faces culled
     ASSERT_TRUE(drawer->DrawRects(1, v));
     EXPECT_EQ(Pixel(150, 150), kBack);
     renderer.SetCullMode(2);

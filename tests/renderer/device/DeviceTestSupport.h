@@ -22,9 +22,8 @@ public:
     TempWorkDir() {
         static int made = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("brakka_device_" + std::to_string(::getpid()) + "_" + std::to_string(++made) + "_" +
-                (info ? info->name() : "x"));
+        dir_ = std::filesystem::temp_directory_path() / ("brakka_device_" + std::to_string(::getpid()) + "_" +
+                                                         std::to_string(++made) + "_" + (info ? info->name() : "x"));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path();
@@ -47,8 +46,13 @@ inline bool WriteBmp(const std::string& path, int w, int h, const std::vector<ui
     int rowBytes = (w * 3 + 3) & ~3;
     uint32_t size = 54 + (uint32_t)(rowBytes * h);
     std::vector<uint8_t> f(size, 0);
-    auto put16 = [&](int at, uint32_t v) { f[at] = v & 0xFF; f[at + 1] = (v >> 8) & 0xFF; };
-    auto put32 = [&](int at, uint32_t v) { for (int i = 0; i < 4; ++i) f[at + i] = (v >> (8 * i)) & 0xFF; };
+    auto put16 = [&](int at, uint32_t v) {
+        f[at] = v & 0xFF;
+        f[at + 1] = (v >> 8) & 0xFF;
+    };
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = (v >> (8 * i)) & 0xFF;
+    };
     f[0] = 'B';
     f[1] = 'M';
     put32(2, size);

@@ -47,8 +47,7 @@ TEST(Exports, DynamicSymbolTableHoldsNothingElseOfOurs) {
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
         std::string name = s.substr(s.find_last_of(' ') + 1);
         // Linker markers, and instances of the standard library's own templates.
-        if (name == "__bss_start" || name == "_edata" || name == "_end" || name == "_init" || name == "_fini")
-            continue;
+        if (name == "__bss_start" || name == "_edata" || name == "_end" || name == "_init" || name == "_fini") continue;
         if (name.rfind("_ZNSt", 0) == 0 || name.rfind("_ZSt", 0) == 0 || name.rfind("_ZNKSt", 0) == 0 ||
             name.rfind("_ZN9__gnu_cxx", 0) == 0)
             continue;

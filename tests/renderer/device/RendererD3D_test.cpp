@@ -73,7 +73,10 @@ TEST_F(RendererTest, InitialisationResults) {
         {"no device", [](d3d9rec::Recorder& r, const std::string&) { r.FailCall("CreateDevice"); }, true, 0x40, 0, -1},
         {"no format", [](d3d9rec::Recorder&, const std::string&) {}, false, 0x03, 0, 0},
         {"no depth format",
-         [](d3d9rec::Recorder& r, const std::string&) { r.depthFormats = {D3DFMT_D16, D3DFMT_D32}; }, true, 0x40, 0, 0},
+         [](d3d9rec::Recorder& r, const std::string&) {
+             r.depthFormats = {D3DFMT_D16, D3DFMT_D32};
+         },
+         true, 0x40, 0, 0},
         {"no multisample type",
          [](d3d9rec::Recorder& r, const std::string&) { r.multiSampleTypes = {D3DMULTISAMPLE_4_SAMPLES}; }, true, 0x40,
          0, 0},
@@ -235,7 +238,8 @@ TEST_F(RendererTest, ViewportRules) {
     ASSERT_TRUE(renderer.AddViewport(100, 50, 300, 250));
     EXPECT_EQ(renderer.GetCurrentViewport(), 0);  // although the second is applied
     EXPECT_EQ(renderer.GetViewportCount(), 2);
-    EXPECT_EQ(rec.Texts("SetViewport"), (Texts{"SetViewport(0, 0, 1024, 768, 0, 1)", "SetViewport(100, 50, 200, 200, 0, 1)"}));
+    EXPECT_EQ(rec.Texts("SetViewport"),
+              (Texts{"SetViewport(0, 0, 1024, 768, 0, 1)", "SetViewport(100, 50, 200, 200, 0, 1)"}));
     EXPECT_EQ(renderer.appliedViewport.Width, 200u);
     for (int i = 2; i < 7; ++i) EXPECT_TRUE(renderer.AddViewport(0, 0, 10, 10)) << i;
     EXPECT_FALSE(renderer.AddViewport(0, 0, 10, 10));
@@ -304,10 +308,10 @@ TEST_F(RendererTest, ProjectionsThatCannotBeBuiltAreRefused) {
     const struct {
         float fov, nearZ, farZ;
     } refused[] = {
-        {0.0f, 2.0f, 200.0f},      {-0.5f, 2.0f, 200.0f},     {3.1415927f, 2.0f, 200.0f}, {4.0f, 2.0f, 200.0f},
-        {nan, 2.0f, 200.0f},       {inf, 2.0f, 200.0f},       {1e-44f, 2.0f, 200.0f},     {1.0f, 0.0f, 200.0f},
-        {1.0f, -1.0f, 200.0f},     {1.0f, nan, 200.0f},       {1.0f, 2.0f, 0.0f},         {1.0f, 2.0f, 2.0f},
-        {1.0f, 10.0f, 5.0f},       {1.0f, 2.0f, nan},         {1.0f, 2.0f, inf},          {1.0f, 2.0f, 3.4e38f},
+        {0.0f, 2.0f, 200.0f},   {-0.5f, 2.0f, 200.0f}, {3.1415927f, 2.0f, 200.0f}, {4.0f, 2.0f, 200.0f},
+        {nan, 2.0f, 200.0f},    {inf, 2.0f, 200.0f},   {1e-44f, 2.0f, 200.0f},     {1.0f, 0.0f, 200.0f},
+        {1.0f, -1.0f, 200.0f},  {1.0f, nan, 200.0f},   {1.0f, 2.0f, 0.0f},         {1.0f, 2.0f, 2.0f},
+        {1.0f, 10.0f, 5.0f},    {1.0f, 2.0f, nan},     {1.0f, 2.0f, inf},          {1.0f, 2.0f, 3.4e38f},
         {1.0f, 1e-45f, 1e-44f},
     };
     for (const auto& c : refused) {
@@ -354,7 +358,8 @@ TEST_F(RendererTest, RenderStateTable) {
         {"wireframe", [](RendererD3D& r) { r.SetWireframe(true); }, {"SetRenderState(D3DRS_FILLMODE, 2)"}},
         {"point fill", [](RendererD3D& r) { r.SetPointFill(true); }, {"SetRenderState(D3DRS_FILLMODE, 1)"}},
         {"point fill off", [](RendererD3D& r) { r.SetPointFill(false); }, {"SetRenderState(D3DRS_FILLMODE, 3)"}},
-        {"aa lines", [](RendererD3D& r) { r.SetAntialiasedLines(true); },
+        {"aa lines",
+         [](RendererD3D& r) { r.SetAntialiasedLines(true); },
          {"SetRenderState(D3DRS_ANTIALIASEDLINEENABLE, 1)"}},
         {"blending",
          [](RendererD3D& r) { r.SetBlending(true); },
@@ -368,7 +373,8 @@ TEST_F(RendererTest, RenderStateTable) {
          [](RendererD3D& r) { r.SetBlendMode(true, 3); },
          {"SetRenderState(D3DRS_ALPHABLENDENABLE, 1)", "SetRenderState(D3DRS_SRCBLEND, 5)",
           "SetRenderState(D3DRS_DESTBLEND, 9)"}},
-        {"blending off", [](RendererD3D& r) { r.SetBlendMode(false, 1); },
+        {"blending off",
+         [](RendererD3D& r) { r.SetBlendMode(false, 1); },
          {"SetRenderState(D3DRS_ALPHABLENDENABLE, 0)"}},
         {"alpha test",
          [](RendererD3D& r) { r.SetAlphaTest(true); },
@@ -438,17 +444,27 @@ TEST_F(RendererTest, TextureFilterTable) {
         Texts expected;
     };
     const Case cases[] = {
-        {0, true, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 1)",
-                   "SetSamplerState(0, D3DSAMP_MINFILTER, 1)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 0)"}},
-        {1, true, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 1)",
-                   "SetSamplerState(0, D3DSAMP_MINFILTER, 1)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 1)"}},
-        {2, true, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 2)",
-                   "SetSamplerState(0, D3DSAMP_MINFILTER, 2)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 1)"}},
-        {3, true, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 2)",
-                   "SetSamplerState(0, D3DSAMP_MINFILTER, 2)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 2)"}},
-        {4, true, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 3)",
-                   "SetSamplerState(0, D3DSAMP_MINFILTER, 3)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 3)",
-                   "SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 4)"}},
+        {0,
+         true,
+         {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 1)",
+          "SetSamplerState(0, D3DSAMP_MINFILTER, 1)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 0)"}},
+        {1,
+         true,
+         {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 1)",
+          "SetSamplerState(0, D3DSAMP_MINFILTER, 1)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 1)"}},
+        {2,
+         true,
+         {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 2)",
+          "SetSamplerState(0, D3DSAMP_MINFILTER, 2)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 1)"}},
+        {3,
+         true,
+         {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 2)",
+          "SetSamplerState(0, D3DSAMP_MINFILTER, 2)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 2)"}},
+        {4,
+         true,
+         {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)", "SetSamplerState(0, D3DSAMP_MAGFILTER, 3)",
+          "SetSamplerState(0, D3DSAMP_MINFILTER, 3)", "SetSamplerState(0, D3DSAMP_MIPFILTER, 3)",
+          "SetSamplerState(0, D3DSAMP_MAXANISOTROPY, 4)"}},
         {7, false, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)"}},
         {-1, false, {"SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0)"}},
     };

@@ -107,10 +107,10 @@ TEST_F(FontSetTest, SlotsAndArgumentsOutsideTheDomainAreRefused) {
         EXPECT_FALSE(fonts_->DrawTextBox(0, 0, 100, 100, "abc", slot)) << slot;
         EXPECT_FALSE(fonts_->DrawTextAt(0, 0, "abc", slot)) << slot;
     }
-    EXPECT_EQ(DeviceRefs(), refs);  // nothing made, nothing released
+    EXPECT_EQ(DeviceRefs(), refs);                              // nothing made, nothing released
     EXPECT_FALSE(fonts_->CreatePlainFont(14, 24, nullptr, 0));  // no face: slot 0 keeps its font
     EXPECT_TRUE(fonts_->DrawTextAt(0, 0, "abc", 0));
-    EXPECT_FALSE(fonts_->DrawTextAt(0, 0, "abc", 1));         // empty slot
+    EXPECT_FALSE(fonts_->DrawTextAt(0, 0, "abc", 1));  // empty slot
     EXPECT_FALSE(fonts_->DrawTextBox(0, 0, 100, 100, nullptr, 0));
     EXPECT_FALSE(fonts_->DrawTextAt(0, 0, nullptr, 0));
     EXPECT_FALSE(fonts_->DrawTextBox(0, 0, 100, 100, "", 0));  // nothing drawn, no height

@@ -16,7 +16,9 @@
 
 namespace {
 
-HWND MakeWindow(const char* title) { return testsupport::OpenWindow(title, 320, 240); }
+HWND MakeWindow(const char* title) {
+    return testsupport::OpenWindow(title, 320, 240);
+}
 
 // A renderer (not initialised: the input device needs only its window) and its input device.
 struct Rig {
@@ -174,7 +176,10 @@ TEST(InputDevice, KeyHeldThroughXdotoolReadsDownAfterAPoll) {
     ASSERT_NE(window, nullptr);
     const std::string wid = xvfb::WindowId("InputDeviceKeys");
     ASSERT_TRUE(xvfb::Focus(wid));
-    ASSERT_TRUE(xvfb::WaitFor([&] { Win32_PumpEvents(); return Win32_WindowHasFocus(window); }));
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        Win32_PumpEvents();
+        return Win32_WindowHasFocus(window);
+    }));
     Rig rig(window);
     ASSERT_EQ(rig.input->Initialize(), 1);
     ASSERT_TRUE(rig.input->Poll());
@@ -185,8 +190,8 @@ TEST(InputDevice, KeyHeldThroughXdotoolReadsDownAfterAPoll) {
         const char* name;
         int code;
     };
-    const Key keys[] = {{"w", 0x11}, {"Escape", 0x01}, {"Left", 0xCB}, {"Right", 0xCD}, {"space", 0x39},
-                        {"Return", 0x1C}, {"q", 0x10}};
+    const Key keys[] = {{"w", 0x11},     {"Escape", 0x01}, {"Left", 0xCB}, {"Right", 0xCD},
+                        {"space", 0x39}, {"Return", 0x1C}, {"q", 0x10}};
     for (const Key& k : keys) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(xvfb::Run(std::string("xdotool keydown ") + k.name), 0);

@@ -107,8 +107,8 @@ Bytes TinyMd2() {
     m.U8('D');
     m.U8('P');
     m.U8('2');
-    const int32_t header[16] = {8, 64, 64, frameSize, 0, verts, texs, tris, 0, frames, 68, ofsSt, ofsTris, ofsFrames,
-                                ofsEnd, ofsEnd};
+    const int32_t header[16] = {8, 64,     64, frameSize, 0,       verts,     texs,   tris,
+                                0, frames, 68, ofsSt,     ofsTris, ofsFrames, ofsEnd, ofsEnd};
     for (int32_t v : header) m.I32(v);
     for (int i = 0; i < texs; ++i) {
         m.I16(static_cast<int16_t>(i * 16));

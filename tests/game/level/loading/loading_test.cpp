@@ -107,14 +107,22 @@ TEST_F(Loading, TextsOfTheLoadingScreen) {
         int from, to;
         const char* text;
     } cases[] = {
-        {0, 1, "Setting Up Sound..."},        {2, 2, "Resetting Objects..."},
-        {3, 3, "Resetting World..."},         {4, 4, "Creating Shadow..."},
-        {5, 6, "Clearing Events..."},         {7, 15, "Clearing Global Variables..."},
-        {16, 22, "Setting Lights..."},        {23, 24, "Resetting Level Variables..."},
-        {25, 25, "Loading Level..."},         {26, 26, "Creating Objects..."},
-        {27, 31, "Creating Brakka..."},       {32, 35, "Setting Camera..."},
-        {36, 36, "Creating Snow..."},         {37, 46, "Setting Up Collisions..."},
-        {47, 48, "Initializing Sound and Music..."}, {49, 50, "Finalizing..."},
+        {0, 1, "Setting Up Sound..."},
+        {2, 2, "Resetting Objects..."},
+        {3, 3, "Resetting World..."},
+        {4, 4, "Creating Shadow..."},
+        {5, 6, "Clearing Events..."},
+        {7, 15, "Clearing Global Variables..."},
+        {16, 22, "Setting Lights..."},
+        {23, 24, "Resetting Level Variables..."},
+        {25, 25, "Loading Level..."},
+        {26, 26, "Creating Objects..."},
+        {27, 31, "Creating Brakka..."},
+        {32, 35, "Setting Camera..."},
+        {36, 36, "Creating Snow..."},
+        {37, 46, "Setting Up Collisions..."},
+        {47, 48, "Initializing Sound and Music..."},
+        {49, 50, "Finalizing..."},
         {51, 60, "Starting..."},
     };
     for (const Case& c : cases) {
@@ -199,9 +207,9 @@ TEST_F(Loading, ContactWatchesOfTheLevel) {
     EXPECT_EQ(fakes.scene.WatchCount(983), 3);  // every banana of both banana groups
     EXPECT_EQ(fakes.scene.WatchCount(956), 1);
     EXPECT_EQ(fakes.scene.WatchCount(966), 1);
-    EXPECT_EQ(fakes.scene.WatchCount(7), 2);          // hero against each creature of kind 7
-    EXPECT_EQ(fakes.scene.WatchCount(777), 2 * 50);   // every rocket against each of them
-    EXPECT_EQ(fakes.scene.WatchCount(0), 1);          // the hero's own group: unused
+    EXPECT_EQ(fakes.scene.WatchCount(7), 2);         // hero against each creature of kind 7
+    EXPECT_EQ(fakes.scene.WatchCount(777), 2 * 50);  // every rocket against each of them
+    EXPECT_EQ(fakes.scene.WatchCount(0), 1);         // the hero's own group: unused
     for (const Watch& w : fakes.scene.watches) {
         if (w.id != 777) {
             EXPECT_EQ(w.a, HeroObject->body);
@@ -235,9 +243,9 @@ TEST_F(Loading, LightsAndClearedValues) {
     EXPECT_EQ(HeroMotion.groundHeight, 0.0f);  // a new level starts on no old ground
     EXPECT_FALSE(HeroMotion.onGround);
     EXPECT_EQ(fakes.scene.ambient.x, 0.25f);
-    const std::vector<std::string> expected = {"ResetWorld",        "ClearLevelContactWatches", "ClearContactWatches",
-                                               "DeleteLight 6",     "CreateLight 6",            "SetLightDirection",
-                                               "SetLightDiffuse",   "SetLightAmbient",          "EnableLight 6"};
+    const std::vector<std::string> expected = {
+        "ResetWorld",        "ClearLevelContactWatches", "ClearContactWatches", "DeleteLight 6", "CreateLight 6",
+        "SetLightDirection", "SetLightDiffuse",          "SetLightAmbient",     "EnableLight 6"};
     EXPECT_EQ(fakes.scene.log, expected);
     EXPECT_TRUE(fakes.renderer.lighting);
     LevelParams.World.AmbientR = 0.5f;

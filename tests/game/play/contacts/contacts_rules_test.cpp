@@ -133,8 +133,8 @@ TEST_F(ContactRules, DeadCreaturesHurtOnlyByTheRules) {
         bool hurts;
     };
     const Case cases[] = {
-        {0, 100.0f, 100.0f, true},  {0, 100.0f, 0.0f, false}, {1, 100.0f, 0.0f, true},
-        {0, -1.0f, -20.0f, true},   {0, 100.0f, -5.0f, false},
+        {0, 100.0f, 100.0f, true}, {0, 100.0f, 0.0f, false},  {1, 100.0f, 0.0f, true},
+        {0, -1.0f, -20.0f, true},  {0, 100.0f, -5.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.deadBodyDamage << " " << c.kindHealth << " " << c.health);
@@ -379,7 +379,7 @@ TEST_F(ContactRules, RocketHitsByKind) {
         const char* name;
         uint32_t kind;
         float kindHealth;
-        float health;       // before
+        float health;  // before
         int32_t stateBefore;
         float healthAfter;
         int32_t stateAfter;
@@ -403,10 +403,18 @@ TEST_F(ContactRules, RocketHitsByKind) {
         TearDown();
         SetUp();
         switch (c.kind) {
-            case 1: LevelParams.GrimVorlak.Health = c.kindHealth; break;
-            case 2: LevelParams.BlueBot.Health = c.kindHealth; break;
-            case 3: LevelParams.RedBot.Health = c.kindHealth; break;
-            default: LevelParams.Spider.Health = c.kindHealth; break;
+            case 1:
+                LevelParams.GrimVorlak.Health = c.kindHealth;
+                break;
+            case 2:
+                LevelParams.BlueBot.Health = c.kindHealth;
+                break;
+            case 3:
+                LevelParams.RedBot.Health = c.kindHealth;
+                break;
+            default:
+                LevelParams.Spider.Health = c.kindHealth;
+                break;
         }
         WorldObject* creature = AddCreature(c.kind, {4, 2, 3}, 1.0f, c.kind == 4 ? 1 : 0);
         CreatureRecord& ai = c.kind == 1   ? static_cast<CreatureRecord&>(AI<GrimVorlakAI>(creature))

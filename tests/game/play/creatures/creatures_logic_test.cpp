@@ -32,13 +32,13 @@ TEST_F(CreatureLogic, RandomIntervalDrawsAsTheGeneratorGives) {
         int n;  // the remainder's divisor expected
     };
     const Case cases[] = {
-        {3.0f, 7.0f, 40},     // the defaults: 3.0 .. 6.9
-        {5.0f, 15.0f, 100},   // GrimVorlak switch times
-        {0.0f, 0.25f, 2},     // truncated: 2.5 tenths -> 2
-        {2.0f, 2.0f, 1},      // no span: min, one draw still taken
-        {2.0f, 2.05f, 1},     // below 0.1
-        {4.0f, 1.0f, 1},      // reversed bounds
-        {1.0f, NAN, 1},       // a span that is not a number
+        {3.0f, 7.0f, 40},    // the defaults: 3.0 .. 6.9
+        {5.0f, 15.0f, 100},  // GrimVorlak switch times
+        {0.0f, 0.25f, 2},    // truncated: 2.5 tenths -> 2
+        {2.0f, 2.0f, 1},     // no span: min, one draw still taken
+        {2.0f, 2.05f, 1},    // below 0.1
+        {4.0f, 1.0f, 1},     // reversed bounds
+        {1.0f, NAN, 1},      // a span that is not a number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.min << " .. " << c.max);
@@ -76,13 +76,11 @@ TEST_F(CreatureLogic, SightAngleClampsTheCosine) {
         float angle;
     };
     const Case cases[] = {
-        {0.0f, {0.0f, 0.0f, 1.0f}, 0.0f},
-        {0.0f, {0.0f, 0.0f, 1.0000001f}, 0.0f},    // rounded past 1
-        {0.0f, {0.0f, 0.0f, -1.0000001f}, kPi},    // straight behind, rounded past -1
-        {0.0f, {1.0f, 0.0f, 0.0f}, kPi / 2},
-        {kPi / 2, {1.0f, 0.0f, 0.0f}, 0.0f},
-        {0.0f, {0.0f, 1.0f, 0.0f}, kPi / 2},       // straight above
-        {0.0f, {NAN, 0.0f, 0.0f}, kPi},            // no direction: never in view
+        {0.0f, {0.0f, 0.0f, 1.0f}, 0.0f},       {0.0f, {0.0f, 0.0f, 1.0000001f}, 0.0f},  // rounded past 1
+        {0.0f, {0.0f, 0.0f, -1.0000001f}, kPi},  // straight behind, rounded past -1
+        {0.0f, {1.0f, 0.0f, 0.0f}, kPi / 2},    {kPi / 2, {1.0f, 0.0f, 0.0f}, 0.0f},
+        {0.0f, {0.0f, 1.0f, 0.0f}, kPi / 2},  // straight above
+        {0.0f, {NAN, 0.0f, 0.0f}, kPi},       // no direction: never in view
     };
     for (const Case& c : cases) {
         const float a = SightAngle(c.heading, c.dir);
@@ -100,7 +98,8 @@ TEST_F(CreatureLogic, AliveTest) {
         {10.0f, 50.0f, true}, {0.0f, 50.0f, false}, {-5.0f, 50.0f, false},
         {-5.0f, -1.0f, true}, {50.0f, 0.0f, true},  {0.0f, 0.0f, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(CreatureAlive(c.health, c.kindHealth), c.alive) << c.health << " " << c.kindHealth;
+    for (const Case& c : cases)
+        EXPECT_EQ(CreatureAlive(c.health, c.kindHealth), c.alive) << c.health << " " << c.kindHealth;
 }
 
 TEST_F(CreatureLogic, ChaseDirectionFacesAndScales) {
@@ -128,8 +127,7 @@ TEST_F(CreatureLogic, AttachTables) {
     WorldObject* bot = AddCreature(CreatureKind::BlueBot, {0, 0, 0}, 0.0f);
     WorldObject* still = AddCreature(CreatureKind::RedBot, {0, 0, 0}, 0.0f, 1);
 
-    EXPECT_EQ(Fake(grim->mesh)->animations,
-              (Ranges{{"Stand", {65, 69}}, {"Pain", {65, 69}}, {"Death", {70, 73}}}));
+    EXPECT_EQ(Fake(grim->mesh)->animations, (Ranges{{"Stand", {65, 69}}, {"Pain", {65, 69}}, {"Death", {70, 73}}}));
     EXPECT_EQ(Fake(grim->mesh)->fps, 2.0f);
     EXPECT_EQ(Fake(grim->mesh)->played, std::vector<std::string>{"Stand"});
     EXPECT_EQ(Fake(grim->body)->mass, 0.0f);  // a massless ghost whatever the record's mass
@@ -138,8 +136,8 @@ TEST_F(CreatureLogic, AttachTables) {
     EXPECT_EQ(Fake(grim->mesh)->physicsMode, PhysicsGhost);
     EXPECT_TRUE(Fake(grim->mesh)->frozen);
 
-    const Ranges botRanges{{"Stand", {0, 1}},   {"Run", {1, 9}},    {"Attack", {10, 13}},
-                           {"Pain", {11, 20}},  {"Death", {21, 28}}, {"DeathEnd", {28, 29}}};
+    const Ranges botRanges{{"Stand", {0, 1}},  {"Run", {1, 9}},     {"Attack", {10, 13}},
+                           {"Pain", {11, 20}}, {"Death", {21, 28}}, {"DeathEnd", {28, 29}}};
     EXPECT_EQ(Fake(bot->mesh)->animations, botRanges);
     EXPECT_EQ(Fake(bot->mesh)->fps, 20.0f);
     EXPECT_EQ(Fake(bot->body)->mass, 2.0f);
@@ -178,11 +176,11 @@ TEST_F(CreatureLogic, StateFunctionsTable) {
         const char* range;
     };
     const Row rows[] = {
-        {1, 0, 2.0f, true, "Stand"},   {1, 1, 2.0f, true, "Stand"},    {1, 2, 2.0f, true, "Stand"},
-        {1, 3, 8.0f, false, "Pain"},   {1, 4, 3.0f, false, "Death"},   {1, 5, 2.0f, true, "Stand"},
-        {2, 0, 20.0f, true, "Stand"},  {2, 1, 12.5f, true, "Run"},     {2, 2, 40.0f, false, "Attack"},
-        {2, 3, 8.0f, false, "Pain"},   {2, 4, 10.0f, false, "Death"},  {2, 5, 20.0f, true, "Stand"},
-        {2, 9, 20.0f, true, "Stand"},  {3, 1, 5.0f, true, "Run"},      {3, 4, 10.0f, false, "Death"},
+        {1, 0, 2.0f, true, "Stand"},  {1, 1, 2.0f, true, "Stand"},   {1, 2, 2.0f, true, "Stand"},
+        {1, 3, 8.0f, false, "Pain"},  {1, 4, 3.0f, false, "Death"},  {1, 5, 2.0f, true, "Stand"},
+        {2, 0, 20.0f, true, "Stand"}, {2, 1, 12.5f, true, "Run"},    {2, 2, 40.0f, false, "Attack"},
+        {2, 3, 8.0f, false, "Pain"},  {2, 4, 10.0f, false, "Death"}, {2, 5, 20.0f, true, "Stand"},
+        {2, 9, 20.0f, true, "Stand"}, {3, 1, 5.0f, true, "Run"},     {3, 4, 10.0f, false, "Death"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << "kind " << r.kind << " state " << r.state);
@@ -226,10 +224,13 @@ TEST_F(CreatureLogic, EveryKindThinksOnEvery15thTick) {
     };
     auto thinkTimer = [](WorldObject* o, int index) {
         switch (index) {
-            case 0: return AI<GrimVorlakAI>(o).thinkTimer;
+            case 0:
+                return AI<GrimVorlakAI>(o).thinkTimer;
             case 1:
-            case 2: return AI<BotAI>(o).thinkTimer;
-            default: return AI<SpiderAI>(o).thinkTimer;
+            case 2:
+                return AI<BotAI>(o).thinkTimer;
+            default:
+                return AI<SpiderAI>(o).thinkTimer;
         }
     };
     std::vector<int> thinks[4];
@@ -243,8 +244,8 @@ TEST_F(CreatureLogic, EveryKindThinksOnEvery15thTick) {
 
 TEST_F(CreatureLogic, BotsRayOnlyAtThinksAndWithinReach) {
     PutHero({0, 0, 10});
-    AddCreature(CreatureKind::BlueBot, {0, 0, 0}, 0.0f);         // within reach
-    AddCreature(CreatureKind::BlueBot, {0, 0, -40}, 0.0f);       // 50 away: no ray
+    AddCreature(CreatureKind::BlueBot, {0, 0, 0}, 0.0f);    // within reach
+    AddCreature(CreatureKind::BlueBot, {0, 0, -40}, 0.0f);  // 50 away: no ray
     Ticks(14);
     EXPECT_EQ(scene.rays, 0);
     Ticks(1);
@@ -266,18 +267,18 @@ TEST_F(CreatureLogic, BotStateMachineByTick) {
     FakeEntity* mesh = Fake(bot->mesh);
 
     struct Row {
-        int tick;          // the row checks the state after this tick
-        Vec3 heroBefore;   // where the hero is during the tick
+        int tick;         // the row checks the state after this tick
+        Vec3 heroBefore;  // where the hero is during the tick
         int32_t state;
         int32_t sees;
         const char* lastRange;
-        float forceZ;      // the body's force after the tick
+        float forceZ;  // the body's force after the tick
     };
     const Vec3 near{0, 0, 10}, far{0, 0, 100};
     // Steering gain: mass 2 x (1 / 0.05) x 0.5 = 20; target 50 along z.
     const Row rows[] = {
-        {1, near, 0, 0, "Stand", 0.0f},   {14, near, 0, 0, "Stand", 0.0f}, {15, near, 1, 1, "Run", 1000.0f},
-        {16, near, 1, 1, "Run", 1000.0f}, {29, far, 1, 1, "Run", 1000.0f}, {30, far, 0, 0, "Stand", 0.0f},
+        {1, near, 0, 0, "Stand", 0.0f},   {14, near, 0, 0, "Stand", 0.0f},  {15, near, 1, 1, "Run", 1000.0f},
+        {16, near, 1, 1, "Run", 1000.0f}, {29, far, 1, 1, "Run", 1000.0f},  {30, far, 0, 0, "Stand", 0.0f},
         {31, far, 0, 0, "Stand", 0.0f},   {45, near, 1, 1, "Run", 1000.0f},
     };
     int tick = 0;
@@ -322,7 +323,7 @@ TEST_F(CreatureLogic, BotSightCases) {
     struct Case {
         const char* name;
         Vec3 hero;
-        double ray;    // what the scene's ray answers
+        double ray;  // what the scene's ray answers
         int32_t sees;
     };
     const Case cases[] = {
@@ -370,7 +371,7 @@ TEST_F(CreatureLogic, BotPainEndsWithItsAnimationOrAtAThink) {
     ai.SetBlueBotState(CreatureState::Pain);
     Ticks(10);  // ticks 5 .. 14
     EXPECT_EQ(ai.state, CreatureState::Pain);
-    Ticks(1);   // tick 15 thinks: the hero is behind it
+    Ticks(1);  // tick 15 thinks: the hero is behind it
     EXPECT_EQ(ai.state, CreatureState::Standing);
 }
 
@@ -489,8 +490,8 @@ TEST_F(CreatureLogic, GrimVorlakAliveByItsKindsHealth) {
         EXPECT_EQ(ai.seesHero == 1, c.acts);
         EXPECT_EQ(Fake(grim->body)->Position.z > 0.0f, c.acts);
         if (!c.acts) {
-            EXPECT_EQ(ai.heading, 0.0f);     // never turns
-            EXPECT_EQ(ai.thinkTimer, 0.0f);  // its timers stand still
+            EXPECT_EQ(ai.heading, 0.0f);              // never turns
+            EXPECT_EQ(ai.thinkTimer, 0.0f);           // its timers stand still
             EXPECT_EQ(Fake(grim->body)->resets, 20);  // still put back every tick
         }
     }
@@ -583,12 +584,12 @@ TEST_F(CreatureLogic, SpiderCycleByTick) {
         int32_t sees;
     };
     const Phase phases[] = {
-        {1, 14, 20.0f, 0.0f, 0},    // resting, not yet thought
-        {15, 31, 20.0f, -1.0f, 1},  // seen at tick 15: sinks to 3 above the hero
-        {32, 74, 3.0f, 0.0f, 1},    // holds 2 s (counted from tick 32)
-        {75, 108, 3.0f, 0.5f, 0},   // the think at 75 gives up: rises back
-        {109, 119, 20.0f, 0.0f, 0}, // at rest; hold time cleared
-        {120, 121, 20.0f, -1.0f, 1},// and drops again
+        {1, 14, 20.0f, 0.0f, 0},      // resting, not yet thought
+        {15, 31, 20.0f, -1.0f, 1},    // seen at tick 15: sinks to 3 above the hero
+        {32, 74, 3.0f, 0.0f, 1},      // holds 2 s (counted from tick 32)
+        {75, 108, 3.0f, 0.5f, 0},     // the think at 75 gives up: rises back
+        {109, 119, 20.0f, 0.0f, 0},   // at rest; hold time cleared
+        {120, 121, 20.0f, -1.0f, 1},  // and drops again
     };
     for (const Phase& p : phases) {
         for (int tick = p.from; tick <= p.to; ++tick) {
@@ -609,10 +610,10 @@ TEST_F(CreatureLogic, SpiderReachIsOnTheGroundPlane) {
         int32_t sees;
     };
     const Case cases[] = {
-        {{0, -500, 0}, 1},       // straight below, far down
-        {{15, 0, 0}, 1},         // at the radius
-        {{15.01f, 0, 0}, 0},     // just beyond
-        {{0, 20, 15.01f}, 0},    // beyond, at its own height
+        {{0, -500, 0}, 1},     // straight below, far down
+        {{15, 0, 0}, 1},       // at the radius
+        {{15.01f, 0, 0}, 0},   // just beyond
+        {{0, 20, 15.01f}, 0},  // beyond, at its own height
     };
     for (const Case& c : cases) {
         TearDown();
@@ -664,9 +665,9 @@ TEST_F(CreatureLogic, SpiderOfAKindWithNoHealthNeverMoves) {
 
 TEST_F(CreatureLogic, PassSkipsWhatHasNoBehaviour) {
     PutHero({0, 0, 10});
-    WorldObject* kindless = AddCreature(7, {0, 0, 0}, 0.0f);      // a kind without behaviour
+    WorldObject* kindless = AddCreature(7, {0, 0, 0}, 0.0f);  // a kind without behaviour
     WorldObject* orphan = AddCreature(CreatureKind::BlueBot, {0, 0, 0}, 0.0f);
-    AI<BotAI>(orphan).object = nullptr;                              // a record without its object
+    AI<BotAI>(orphan).object = nullptr;  // a record without its object
     WorldObject* bot = AddCreature(CreatureKind::BlueBot, {0, 0, 0}, 0.0f);
     Ticks(15);
     EXPECT_EQ(kindless->ai, nullptr);

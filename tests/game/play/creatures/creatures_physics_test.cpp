@@ -36,10 +36,10 @@ TEST_F(CreaturesOnPhysics, BotRunsAtAHeroItSeesAndNotAtOneBehindAWall) {
     Ticks(20);
     const Vec3 seerNow = seer->body->Position;
     const Vec3 blockedNow = blocked->body->Position;
-    EXPECT_GT(seerNow.z - seerStart.z, 4.0f);           // ran toward the hero
-    EXPECT_NEAR(seerNow.x, seerStart.x, 0.5f);          // straight at it
+    EXPECT_GT(seerNow.z - seerStart.z, 4.0f);   // ran toward the hero
+    EXPECT_NEAR(seerNow.x, seerStart.x, 0.5f);  // straight at it
     EXPECT_GT(seer->body->GetVelocity().z, 10.0f);
-    EXPECT_NEAR(blockedNow.x, blockedStart.x, 0.05f);   // held still
+    EXPECT_NEAR(blockedNow.x, blockedStart.x, 0.05f);  // held still
     EXPECT_NEAR(blockedNow.z, blockedStart.z, 0.05f);
 
     // Take the wall's place out of the sight line: the other bot sees the hero

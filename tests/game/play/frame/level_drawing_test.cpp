@@ -27,9 +27,9 @@ TEST_F(Drawing, BananaGroupIsCulledByDistanceAndLineOfSight) {
         bool drawn;
         bool rayCast;
     } cases[] = {
-        {{65.0f, 0, 0}, true, false},    // near: no ray
-        {{0, 0, 75.0f}, false, true},    // behind the wall below
-        {{0, 75.0f, 0}, true, true},     // in the open
+        {{65.0f, 0, 0}, true, false},     // near: no ray
+        {{0, 0, 75.0f}, false, true},     // behind the wall below
+        {{0, 75.0f, 0}, true, true},      // in the open
         {{-200.0f, 0, 0}, false, false},  // exactly at the far plane
         {{0, 0, -250.0f}, false, false},  // beyond it
     };
@@ -69,9 +69,9 @@ TEST_F(Drawing, GroupTexturesAreBoundAroundEachGroup) {
     fakes.drawer.binds.clear();
     Draw();
     // Slot by slot: the object group of a slot, then its creature group.
-    const std::vector<int> expected = {10 + static_cast<int>(trees->index), -1,
+    const std::vector<int> expected = {10 + static_cast<int>(trees->index),     -1,
                                        20 + static_cast<int>(HeroGroup->index), -1,
-                                       20 + static_cast<int>(bots->index), -1};
+                                       20 + static_cast<int>(bots->index),      -1};
     EXPECT_EQ(fakes.drawer.binds, expected);
 }
 

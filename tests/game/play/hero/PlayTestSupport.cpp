@@ -9,7 +9,9 @@
 #include "game/play/PlayFrame.h"
 #include "game/play/PlayState.h"
 
-FakeEntity* Fake(Entity* e) { return static_cast<FakeEntity*>(e); }
+FakeEntity* Fake(Entity* e) {
+    return static_cast<FakeEntity*>(e);
+}
 
 std::vector<std::string>& PassLog() {
     static std::vector<std::string> log;
@@ -73,5 +75,9 @@ CreatureGroup* PlayWorld::AddCreatures(int n, uint32_t kind) {
     return group;
 }
 
-FakeEntity* PlayWorld::HeroBody() { return Fake(HeroObject->body); }
-FakeEntity* PlayWorld::HeroMesh() { return Fake(HeroObject->mesh); }
+FakeEntity* PlayWorld::HeroBody() {
+    return Fake(HeroObject->body);
+}
+FakeEntity* PlayWorld::HeroMesh() {
+    return Fake(HeroObject->mesh);
+}

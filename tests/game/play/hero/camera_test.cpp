@@ -64,8 +64,13 @@ TEST(ChaseCameraWrap, BringsEveryYawIntoOneTurn) {
     // end at once inside the turn. A loop of whole turns would never end on
     // them, so they run first in a child process with an alarm: a hang fails
     // here within seconds instead of stalling the run.
-    const float odd[] = {1e30f, -1e30f, 3.4e38f, 123456789.0f, std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float odd[] = {1e30f,
+                         -1e30f,
+                         3.4e38f,
+                         123456789.0f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_EXIT(
         {
@@ -145,8 +150,8 @@ TEST_F(MouseLook, PitchAndHeadingStayFiniteWhateverTheSensitivity) {
     const struct {
         float sensitivity;
         int dx, dy;
-    } cases[] = {{inf, 0, 0},  {-inf, 0, 0},  {nan, 0, 0},     {inf, 3, -4},
-                 {nan, 3, 4},  {3.4e38f, 0, 0}, {3.4e38f, 2, 2}, {-3.4e38f, -2, -2}};
+    } cases[] = {{inf, 0, 0}, {-inf, 0, 0},    {nan, 0, 0},     {inf, 3, -4},
+                 {nan, 3, 4}, {3.4e38f, 0, 0}, {3.4e38f, 2, 2}, {-3.4e38f, -2, -2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sensitivity << " " << c.dx << " " << c.dy);
         ChaseCamera& cam = *CurrentCamera;

@@ -224,11 +224,10 @@ TEST_F(OnFoot, HardLandingsCostHealthAsComputed) {
         bool hard;
         float cost;
     } cases[] = {
-        {100.0f, 0.1f, -137.5f, true, 13.0f},   // 130 x 0.1
-        {90.0f, 0.1f, -99.9f, true, 9.0f},
-        {100.0f, 0.1f, -100.0f, true, 10.0f},   // exactly the threshold is hard
-        {100.0f, 0.1f, -99.99f, false, 0.0f},   // slightly slower is not
-        {100.0f, 0.5f, -250.0f, true, 125.0f},  // kills
+        {100.0f, 0.1f, -137.5f, true, 13.0f},                                         // 130 x 0.1
+        {90.0f, 0.1f, -99.9f, true, 9.0f},     {100.0f, 0.1f, -100.0f, true, 10.0f},  // exactly the threshold is hard
+        {100.0f, 0.1f, -99.99f, false, 0.0f},                                         // slightly slower is not
+        {100.0f, 0.5f, -250.0f, true, 125.0f},                                        // kills
     };
     for (const Case& c : cases) {
         LevelParams.Brakka.FallDamageSpeed = c.fallSpeed;

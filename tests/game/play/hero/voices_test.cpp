@@ -83,7 +83,8 @@ TEST_F(Voices, TheListenerStandsOnTheHeroFacingItsHeading) {
     struct Case {
         float heading;
         Vec3 forward;
-    } cases[] = {{0.0f, {0, 0, 1}}, {1.5707964f, {1, 0, 0}}, {3.1415927f, {0, 0, -1}}, {-0.5f, {-0.4794255f, 0, 0.8775826f}}};
+    } cases[] = {
+        {0.0f, {0, 0, 1}}, {1.5707964f, {1, 0, 0}}, {3.1415927f, {0, 0, -1}}, {-0.5f, {-0.4794255f, 0, 0.8775826f}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);
         CurrentHero->heading = c.heading;

@@ -169,9 +169,13 @@ bool RealGame::Pass(bool draw, bool tick) {
     return ok;
 }
 
-Entity* RealGame::HeroBody() { return CurrentHero && CurrentHero->object ? CurrentHero->object->body : nullptr; }
+Entity* RealGame::HeroBody() {
+    return CurrentHero && CurrentHero->object ? CurrentHero->object->body : nullptr;
+}
 
-Vec3 RealGame::HeroAt() { return HeroBody()->Position; }
+Vec3 RealGame::HeroAt() {
+    return HeroBody()->Position;
+}
 
 void RealGame::PutHero(Vec3 p) {
     Entity* body = HeroBody();

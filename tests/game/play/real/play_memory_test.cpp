@@ -33,7 +33,9 @@ constexpr bool kMallocCounts = true;
 constexpr bool kMallocCounts = true;
 #endif
 
-size_t InUse() { return mallinfo2().uordblks; }
+size_t InUse() {
+    return mallinfo2().uordblks;
+}
 
 struct RepeatedLoads : RealGame {
     // Level n's 51 steps, each as the loading state would run it.

@@ -151,8 +151,8 @@ TEST_F(OnLevel, AHardLandingCostsHealthAsComputed) {
     }
     ASSERT_LT(CurrentHero->health, health);
     ASSERT_LE(vyAtLanding, -LevelParams.Brakka.FallDamageSpeed);
-    const float expected = static_cast<float>(static_cast<int>(std::fabs(vyAtLanding)) / 10 * 10) *
-                           LevelParams.Brakka.FallDamage;
+    const float expected =
+        static_cast<float>(static_cast<int>(std::fabs(vyAtLanding)) / 10 * 10) * LevelParams.Brakka.FallDamage;
     EXPECT_NEAR(health - CurrentHero->health, expected, 1e-3f);
     EXPECT_FLOAT_EQ(CurrentCamera->shake, 0.2f);
     EXPECT_EQ(CurrentHero->state, CurrentHero->health > 0 ? HeroState::Pain : HeroState::GunDying);
@@ -215,11 +215,10 @@ TEST_F(OnLevel, TheExitWithEveryBananaCompletesAndWithoutThemAsksForThem) {
     ASSERT_LT(needBananas, 2.0f) << "the exit was never touched";
     EXPECT_EQ(AppState, StatePlaying);
     Pass(true);
-    EXPECT_TRUE(fonts_->Drew(BananaTotal - CurrentHero->bananas == 1 ? std::string("Collect 1 More Banana!\n")
-                                                                       : "Collect " +
-                                                                             std::to_string(BananaTotal -
-                                                                                            CurrentHero->bananas) +
-                                                                             " More Bananas!\n"));
+    EXPECT_TRUE(
+        fonts_->Drew(BananaTotal - CurrentHero->bananas == 1
+                         ? std::string("Collect 1 More Banana!\n")
+                         : "Collect " + std::to_string(BananaTotal - CurrentHero->bananas) + " More Bananas!\n"));
     CurrentHero->bananas = BananaTotal;
     PutHero(Vec3{at.x, at.y + 1.0f, at.z});
     passes = 0;
