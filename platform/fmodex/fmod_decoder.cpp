@@ -131,10 +131,17 @@ FMOD_RESULT OpenMpg123(int fd, std::unique_ptr<Decoder>* out) {
 }  // namespace
 
 FMOD_RESULT OpenDecoder(const char* path, std::unique_ptr<Decoder>* out) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO in place of the file is refused
+    // below instead of waiting for a writer; a regular file then reads as usual.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? FMOD_ERR_FILE_NOTFOUND : FMOD_ERR_FILE_BAD;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        close(fd);
+        return FMOD_ERR_FILE_BAD;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         close(fd);
         return FMOD_ERR_FILE_BAD;
     }

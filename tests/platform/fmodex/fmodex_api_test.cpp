@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "FifoProbe.h"
 #include "audio_fixtures.h"
 
 using audiotest::TempDir;
@@ -148,6 +149,22 @@ TEST_F(FmodexTest, CreateSoundResults) {
     FMOD::Sound* s = nullptr;
     EXPECT_EQ(system_->createSound(nullptr, FMOD_DEFAULT, nullptr, &s), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(system_->createSound("x.wav", FMOD_DEFAULT, nullptr, nullptr), FMOD_ERR_INVALID_PARAM);
+}
+
+// A FIFO named as a sound is refused at once, for a sample and for a stream,
+// instead of waiting in the open for a writer.
+TEST_F(FmodexTest, AFifoNamedAsASoundIsRefusedWithoutWaiting) {
+    FifoProbe fifo(dir_.File("pipe.wav"));
+    ASSERT_TRUE(fifo.Made());
+    for (FMOD_MODE mode : {FMOD_DEFAULT, FMOD_CREATESTREAM}) {
+        FMOD::Sound* s = nullptr;
+        FMOD_RESULT result = FMOD_OK;
+        EXPECT_TRUE(fifo.ReturnsWithoutBlocking([&] {
+            result = system_->createSound(fifo.Path().c_str(), mode, nullptr, &s);
+        })) << mode;
+        EXPECT_EQ(result, FMOD_ERR_FILE_BAD) << mode;
+        EXPECT_EQ(s, nullptr) << mode;
+    }
 }
 
 TEST_F(FmodexTest, StreamKeepsItsFileOpenUntilReleased) {
