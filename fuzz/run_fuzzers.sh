@@ -28,7 +28,7 @@ command -v clang++ >/dev/null || { echo "run_fuzzers.sh: clang++ is needed" >&2;
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_TESTS=OFF -DBRAKKA_BENCH=OFF >/dev/null
+  -DBRAKKA_FUZZ=ON -DBRAKKA_SANITIZE=ON -DBRAKKA_TESTS=ON -DBRAKKA_BENCH=OFF >/dev/null
 known=$(ninja -C "$build" -t targets all 2>/dev/null || true)
 built=()
 for t in $targets; do
