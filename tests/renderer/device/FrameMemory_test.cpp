@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DeviceTestSupport.h"
+#include "GameStartUp.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
 #include "game/shell/GameLoop.h"
@@ -37,17 +38,7 @@ protected:
         std::filesystem::copy_file(QUORVEL_LIBRARY_PATH, dir.Path("QuorvelD3Dsw.so"));
         std::vector<uint32_t> pixels(32 * 32, 0x00C08040);
         ASSERT_TRUE(devtest::WriteBmp(dir.Path("sprite.bmp"), 32, 32, pixels));
-        GameHooks.MakeLevelObjects = [](Renderer*) {};
-        GameHooks.ReleaseSounds = [] {};
-        GameHooks.DeleteScreensForShutDown = [] {};
-        UserSettings = UserSettingsRecord{};
-        LevelParams.Camera.FOV = 0.8f;
-        LevelParams.Camera.Near = 1.0f;
-        LevelParams.Camera.Far = 1000.0f;
-        static bool registered = false;
-        if (!registered) registered = RegisterGameWindowClass(GameWindowClass(nullptr)) != 0;
-        ASSERT_TRUE(registered);
-        window = CreateGameWindow(nullptr, UserSettings.Width, UserSettings.Height);
+        window = devtest::OpenGameWindowForStartUp([](Renderer*) {});
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(RendererLoader::CreateHolder(&GameHolder));
         ASSERT_TRUE(StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed));

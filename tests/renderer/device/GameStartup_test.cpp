@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "DeviceTestSupport.h"
+#include "GameStartUp.h"
 #include "win32_sdl.h"
 #include "game/config/LevelParams.h"
 #include "game/config/Settings.h"
@@ -25,18 +26,8 @@ TEST(GameStartup, RealLoaderStartsTheRendererOnTheGameWindow) {
     devtest::TempWorkDir dir;
     std::filesystem::copy_file(QUORVEL_LIBRARY_PATH, dir.Path("QuorvelD3Dsw.so"));
 
-    // The start-up's calls into the rest of the game: the level objects are not
-    // this test's business, nor are sounds and screens.
-    GameHooks.MakeLevelObjects = [](Renderer*) { ++levelObjectsMade; };
-    GameHooks.ReleaseSounds = [] {};
-    GameHooks.DeleteScreensForShutDown = [] {};
-    UserSettings = UserSettingsRecord{};
-    LevelParams.Camera.FOV = 0.8f;
-    LevelParams.Camera.Near = 1.0f;
-    LevelParams.Camera.Far = 1000.0f;
-
-    ASSERT_NE(RegisterGameWindowClass(GameWindowClass(nullptr)), 0);
-    HWND window = CreateGameWindow(nullptr, UserSettings.Width, UserSettings.Height);
+    // The level objects are not this test's business; it only counts them.
+    HWND window = devtest::OpenGameWindowForStartUp([](Renderer*) { ++levelObjectsMade; });
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(RendererLoader::CreateHolder(&GameHolder));
     ASSERT_TRUE(StartGraphics(UserSettings.Width, UserSettings.Height, UserSettings.Windowed));
