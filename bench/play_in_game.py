@@ -25,7 +25,11 @@ interleaved, it prints the median and the range of:
   - resident memory (VmRSS of /proc/<pid>/status, sampled twice a second):
     the median and the maximum over the window;
   - start-up: the seconds from exec to the first drawn frame (the first
-    buffer swap) and to the first drawn frame that shows the title picture.
+    buffer swap) and until the title picture shows on the screen (grabbed
+    as fast as xwd allows from exec on; this trails the swap of the frame
+    that shows it by the X server's taking of the frame and half the gap
+    between grabs, some 30 ms). Where the two lie further apart, the game
+    drew frames without the title picture first.
 
 Drawn frames are counted by bench/swap_counter.c, a small library preloaded
 into the game (LD_PRELOAD) that wraps SDL_GL_SwapWindow and keeps the count
@@ -259,8 +263,8 @@ def next_hud_change(session, clock, timeout=5.0, max_gap=0.35):
 
 class StartWatch(threading.Thread):
     """Watches the screen from the moment the X server is up until the title
-    picture shows, grabbing as fast as xwd allows: the grab times bound the
-    first title frame, whose swap time the swap record then gives."""
+    picture shows, grabbing as fast as xwd allows: the last grab without it
+    and the first with it bracket the moment it appeared."""
 
     def __init__(self, session, probe, timeout=30.0):
         super().__init__(daemon=True)
@@ -289,9 +293,11 @@ class StartWatch(threading.Thread):
 
 
 def startup_figures(session, watch, record):
-    """Seconds from exec to the first swap and to the first swap that shows
-    the title: the first swap after the last grab that did not show it (at
-    most the one before the grab that did)."""
+    """Seconds from exec to the first swap, and to the title picture on the
+    screen: the middle between the last grab without it and the first grab
+    with it (never before the first swap). The second is what a player sees:
+    it trails the swap by the X server's taking of the frame, and is as exact
+    as the grabs are frequent (the gap is logged)."""
     r = record.read()
     if not r:
         return None, None
@@ -300,15 +306,11 @@ def startup_figures(session, watch, record):
     to_first = first - exec_at
     if watch.first_with is None:
         return to_first, None
-    after = watch.last_without if watch.last_without is not None else exec_at
-    candidates = [t for t in times if after < t <= watch.first_with]
-    if not candidates:
-        # The frame that showed was swapped before the last empty grab ended
-        # its read: take the latest swap before the grab that saw it.
-        earlier = [t for t in times if t <= watch.first_with]
-        candidates = earlier[-1:]
-    to_title = candidates[0] - exec_at if candidates else None
-    return to_first, to_title
+    before = watch.last_without if watch.last_without is not None else exec_at
+    seen = max(first, (before + watch.first_with) / 2)
+    log("   start-up: swaps at %s s; no title on the screen at %.3f s, the title at %.3f s" % (
+        ", ".join("%.3f" % (t - exec_at) for t in times[:4]), before - exec_at, watch.first_with - exec_at))
+    return to_first, seen - exec_at
 
 
 class Turner(threading.Thread):
@@ -363,11 +365,17 @@ def measure_window(pid, record, seconds):
     cpu = cpu1 - cpu0
     groups = {"main": 0.0, "llvmpipe": 0.0, "other": 0.0}
     names = {}
+    per_thread = []
     for tid, (name, c) in threads1.items():
         c0 = threads0.get(tid, (name, 0.0))[1]
         g = thread_group(pid, tid, name)
         groups[g] += c - c0
         names.setdefault(g, set()).add(name)
+        per_thread.append((c - c0, name))
+    if frames > 0:
+        per_thread.sort(reverse=True)
+        log("   CPU per frame by thread (ms): " + ", ".join(
+            "%s %.1f" % (name, 1000.0 * c / frames) for c, name in per_thread if c > 0))
     out = {
         "frames": frames,
         "wall": wall,
@@ -495,7 +503,7 @@ ROWS = (
     ("rss_median", "resident memory, median (MB)", "%.0f"),
     ("rss_max", "resident memory, max (MB)", "%.0f"),
     ("start_first", "start-up: first frame (s)", "%.3f"),
-    ("start_title", "start-up: first title frame (s)", "%.3f"),
+    ("start_title", "start-up: title picture seen (s)", "%.3f"),
 )
 # Compared between game folders, repeat by repeat.
 RATIO_ROWS = ("cpu_frame", "cpu_pct", "rss_median")
