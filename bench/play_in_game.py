@@ -219,12 +219,15 @@ class HudClock:
 
     def __init__(self):
         self.reader = E.GlyphReader(list("0123456789:"))
+        self.last = None
 
     def read(self, img):
-        """The seconds left the HUD shows, or None where it cannot be read."""
+        """The seconds left the HUD shows, or None where it cannot be read;
+        the text read stays in self.last for the log."""
         box = S.HUD_TIME_BOX
         colour = max(HUD_COLOURS, key=lambda c: img.count_color(c, box, tol=20))
-        m = HUD_TIME.match(self.reader.read(img, box, colour=colour, tol=20))
+        self.last = self.reader.read(img, box, colour=colour, tol=20)
+        m = HUD_TIME.match(self.last)
         if not m:
             return None
         return int(m.group(1)) * 60 + int(m.group(2))
@@ -244,16 +247,20 @@ def next_hud_change(session, clock, timeout=5.0, max_gap=0.35):
     within max_gap of each other. None when the time left cannot be read."""
     deadline = time.monotonic() + timeout
     prev = None
+    unread = 0
     while time.monotonic() < deadline:
         img, t = timed_grab(session)
         value = clock.read(img)
         if value is None:
-            prev = None
+            # The gap check below leaves out a change across this grab.
+            unread += 1
             continue
         if prev is not None and value != prev[1]:
             if t - prev[0] <= max_gap and prev[1] - value == 1:
                 return (prev[0] + t) / 2, value
         prev = (t, value)
+    log("   the HUD's time left: %d grab(s) unreadable, the last read %r" % (unread, clock.last))
+    session.save(img, "hud-unread")
     return None
 
 
@@ -385,6 +392,7 @@ def measure_window(pid, record, seconds):
         "rss_max": max(rss) if rss else None,
         "rss_min": min(rss) if rss else None,
         "names": names,
+        "load": float(load_average().split()[0]),
     }
     if frames > 0:
         out["cpu_frame"] = 1000.0 * cpu / frames
@@ -462,7 +470,9 @@ def run_session(scenario, game_dir, args, art_root, index):
                 raise E.TestFailure("the HUD's time left did not change readably before the window")
         w = measure_window(pid, record, args.window)
         if clock:
-            b = next_hud_change(s, clock)
+            # The time left may be hard to read for a while against a bright
+            # view behind it: the hero turns on, and the view changes.
+            b = next_hud_change(s, clock, timeout=12.0)
             if b is None:
                 raise E.TestFailure("the HUD's time left did not change readably after the window")
             w["game_ratio"] = (a[1] - b[1]) / (b[0] - a[0])
@@ -473,6 +483,11 @@ def run_session(scenario, game_dir, args, art_root, index):
             raise E.TestFailure("the screen at the window's end is not the %s scenario (%s)" % (scenario, last.path))
         ok = True
     except E.TestFailure as e:
+        if s.running():
+            try:
+                s.shot("failed")
+            except E.TestFailure:
+                pass
         log("FAILED:", scenario, game_dir, e)
         result["error"] = str(e)
         sys.stderr.write("---- standard error of the game ----\n%s\n" % s.stderr())
@@ -502,6 +517,7 @@ ROWS = (
     ("game_ratio", "game time / real time", "%.3f"),
     ("rss_median", "resident memory, median (MB)", "%.0f"),
     ("rss_max", "resident memory, max (MB)", "%.0f"),
+    ("load", "machine's load average, 1 min", "%.1f"),
     ("start_first", "start-up: first frame (s)", "%.3f"),
     ("start_title", "start-up: title picture seen (s)", "%.3f"),
 )
