@@ -19,6 +19,8 @@ interleaved, it prints the median and the range of:
     the same split into the main thread, the software GL threads (llvmpipe-*)
     and the rest (/proc/<pid>/task/*/stat);
   - the CPU as % of one core, and the drawn frames per second;
+  - the CPU of the X server per drawn frame (not the game's: it takes the
+    frames the game hands over);
   - in play, game time / real time: the HUD's time left, read glyph by glyph
     off the screen at a change of its seconds before and after the window,
     against the real time between the two changes;
@@ -345,13 +347,15 @@ class Turner(threading.Thread):
                 return
 
 
-def measure_window(pid, record, seconds):
-    """CPU, frames and memory of the game over a window of that many seconds."""
+def measure_window(pid, record, seconds, server_pid=None):
+    """CPU, frames and memory of the game over a window of that many seconds,
+    and the CPU of the X server that takes its frames."""
     rss = []
     t0 = time.monotonic()
     swaps0 = record.swaps()
     cpu0 = process_cpu(pid)
     threads0 = thread_cpu(pid)
+    server0 = process_cpu(server_pid) if server_pid else None
     end = t0 + seconds
     while True:
         m = resident_mb(pid)
@@ -364,6 +368,7 @@ def measure_window(pid, record, seconds):
     swaps1 = record.swaps()
     cpu1 = process_cpu(pid)
     threads1 = thread_cpu(pid)
+    server1 = process_cpu(server_pid) if server_pid else None
     t1 = time.monotonic()
     if cpu0 is None or cpu1 is None:
         raise E.TestFailure("the game ended during the measuring window")
@@ -398,6 +403,8 @@ def measure_window(pid, record, seconds):
         out["cpu_frame"] = 1000.0 * cpu / frames
         for g, c in groups.items():
             out["cpu_frame_" + g] = 1000.0 * c / frames
+        if server0 is not None and server1 is not None:
+            out["server_frame"] = 1000.0 * (server1 - server0) / frames
     return out
 
 
@@ -468,7 +475,7 @@ def run_session(scenario, game_dir, args, art_root, index):
             a = next_hud_change(s, clock)
             if a is None:
                 raise E.TestFailure("the HUD's time left did not change readably before the window")
-        w = measure_window(pid, record, args.window)
+        w = measure_window(pid, record, args.window, s.xvfb.pid)
         if clock:
             # The time left may be hard to read for a while against a bright
             # view behind it: the hero turns on, and the view changes.
@@ -512,6 +519,7 @@ ROWS = (
     ("cpu_frame_main", "  main thread (ms)", "%.1f"),
     ("cpu_frame_llvmpipe", "  llvmpipe threads (ms)", "%.1f"),
     ("cpu_frame_other", "  other threads (ms)", "%.1f"),
+    ("server_frame", "X server's CPU per drawn frame (ms)", "%.1f"),
     ("cpu_pct", "CPU, % of one core", "%.0f"),
     ("fps", "drawn frames per second", "%.1f"),
     ("game_ratio", "game time / real time", "%.3f"),
