@@ -18,7 +18,10 @@ interleaved, it prints the median and the range of:
     (/proc/<pid>/stat) over the window, divided by the frames drawn in it;
     the same split into the main thread, the software GL threads (llvmpipe-*)
     and the rest (/proc/<pid>/task/*/stat);
-  - the CPU as % of one core, and the drawn frames per second;
+  - the CPU as % of one core, the drawn frames per second, the real time
+    per drawn frame and how much of it the game spends inside the buffer
+    swap (waiting for the software GL to finish the frame and hand it to the
+    X server);
   - the CPU of the X server per drawn frame (not the game's: it takes the
     frames the game hands over);
   - in play, game time / real time: the HUD's time left, read glyph by glyph
@@ -92,17 +95,18 @@ def log(*parts):
 
 class SwapRecord:
     """Reads the file the swap counter keeps: 8-byte little-endian fields
-    (magic, version, swaps, load time, first swap, latest swap, kept count)
-    then the times of the first swaps, all CLOCK_MONOTONIC nanoseconds."""
+    (magic, version, swaps, load time, first swap, latest swap, kept count,
+    time inside the swaps) then the times of the first swaps, all
+    CLOCK_MONOTONIC nanoseconds."""
 
-    HEAD = struct.Struct("<8s6Q")
+    HEAD = struct.Struct("<8s7Q")
 
     def __init__(self, path):
         self.path = path
 
     def read(self):
-        """(swaps, first swap time, times of the first swaps) in seconds of
-        time.monotonic(), or None before the first swap."""
+        """(swaps, first swap time, times of the first swaps, time inside the
+        swaps) in seconds of time.monotonic(), or None before the first swap."""
         try:
             with open(self.path, "rb") as f:
                 data = f.read()
@@ -110,16 +114,17 @@ class SwapRecord:
             return None
         if len(data) < self.HEAD.size:
             return None
-        magic, version, swaps, _, first, _, kept = self.HEAD.unpack_from(data)
-        if magic != b"BKSWAPS1" or version != 1:
+        magic, version, swaps, _, first, _, kept, in_swap = self.HEAD.unpack_from(data)
+        if magic != b"BKSWAPS1" or version != 2:
             return None
         kept = min(kept, (len(data) - self.HEAD.size) // 8)
         times = struct.unpack_from("<%dQ" % kept, data, self.HEAD.size)
-        return swaps, first / 1e9, [t / 1e9 for t in times]
+        return swaps, first / 1e9, [t / 1e9 for t in times], in_swap / 1e9
 
     def swaps(self):
+        """(swaps, seconds inside them) so far."""
         r = self.read()
-        return r[0] if r else 0
+        return (r[0], r[3]) if r else (0, 0.0)
 
 
 # --------------------------------------------------------------------------
@@ -310,7 +315,7 @@ def startup_figures(session, watch, record):
     r = record.read()
     if not r:
         return None, None
-    _, first, times = r
+    _, first, times, _ = r
     exec_at = session.started_at
     to_first = first - exec_at
     if watch.first_with is None:
@@ -372,7 +377,7 @@ def measure_window(pid, record, seconds, server_pid=None):
     t1 = time.monotonic()
     if cpu0 is None or cpu1 is None:
         raise E.TestFailure("the game ended during the measuring window")
-    frames = swaps1 - swaps0
+    frames = swaps1[0] - swaps0[0]
     wall = t1 - t0
     cpu = cpu1 - cpu0
     groups = {"main": 0.0, "llvmpipe": 0.0, "other": 0.0}
@@ -403,6 +408,8 @@ def measure_window(pid, record, seconds, server_pid=None):
         out["cpu_frame"] = 1000.0 * cpu / frames
         for g, c in groups.items():
             out["cpu_frame_" + g] = 1000.0 * c / frames
+        out["in_swap"] = 1000.0 * (swaps1[1] - swaps0[1]) / frames
+        out["pass_wall"] = 1000.0 * wall / frames
         if server0 is not None and server1 is not None:
             out["server_frame"] = 1000.0 * (server1 - server0) / frames
     return out
@@ -522,6 +529,8 @@ ROWS = (
     ("server_frame", "X server's CPU per drawn frame (ms)", "%.1f"),
     ("cpu_pct", "CPU, % of one core", "%.0f"),
     ("fps", "drawn frames per second", "%.1f"),
+    ("pass_wall", "real time per drawn frame (ms)", "%.1f"),
+    ("in_swap", "  of it inside the buffer swap (ms)", "%.1f"),
     ("game_ratio", "game time / real time", "%.3f"),
     ("rss_median", "resident memory, median (MB)", "%.0f"),
     ("rss_max", "resident memory, max (MB)", "%.0f"),

@@ -1,7 +1,9 @@
 // Counts the game's drawn frames from outside: preloaded into the game
 // (LD_PRELOAD), it wraps SDL_GL_SwapWindow and keeps, in a small file that it
 // maps shared, the number of swaps, the CLOCK_MONOTONIC times of the first
-// swaps and of the latest one, and the time the library was loaded. The file
+// swaps and of the latest one, the time spent inside the swaps (where the
+// game waits for its frame to be drawn and handed to the X server) and the
+// time the library was loaded. The file
 // is named by BRAKKA_SWAP_COUNTS; without it the wrapper only passes the call
 // on. bench/play_in_game.py reads the file while the game runs: CLOCK_MONOTONIC
 // is the clock of Python's time.monotonic() on Linux.
@@ -12,7 +14,8 @@
 //
 // The record: 8-byte little-endian fields, the magic "BKSWAPS1", the version,
 // the swaps, the load time, the first swap, the latest swap, the number of kept
-// times, then the times of the first kKept swaps (nanoseconds).
+// times, the time inside the swaps, then the times of the first kKept swaps
+// (nanoseconds).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -37,13 +40,15 @@ struct SwapRecord {
     uint64_t firstSwapNs;
     uint64_t latestSwapNs;
     uint64_t kept;
+    uint64_t inSwapNs;
     uint64_t times[kKept];
 };
 // The layout play_in_game.py reads.
-static_assert(sizeof(SwapRecord) == 56 + 8 * kKept, "8-byte fields without padding");
+static_assert(sizeof(SwapRecord) == 64 + 8 * kKept, "8-byte fields without padding");
 static_assert(offsetof(SwapRecord, swaps) == 16, "the swap count at byte 16");
 static_assert(offsetof(SwapRecord, kept) == 48, "the kept count at byte 48");
-static_assert(offsetof(SwapRecord, times) == 56, "the times from byte 56");
+static_assert(offsetof(SwapRecord, inSwapNs) == 56, "the time inside the swaps at byte 56");
+static_assert(offsetof(SwapRecord, times) == 64, "the times from byte 64");
 
 using SwapFn = void (*)(void*);
 
@@ -76,7 +81,7 @@ void OpenRecord() {
     close(fd);
     if (map == MAP_FAILED) return;
     record = static_cast<SwapRecord*>(map);
-    record->version = 1;
+    record->version = 2;
     record->loadedNs = loadedNs;
     // The magic last: a reader that sees it sees the rest set.
     __atomic_thread_fence(__ATOMIC_RELEASE);
@@ -92,10 +97,12 @@ extern "C" __attribute__((visibility("default"))) void SDL_GL_SwapWindow(void* w
         if (!realSwap) std::abort();  // preloaded into a program without SDL
         OpenRecord();
     }
+    const uint64_t asked = record ? NowNs() : 0;
     realSwap(window);
     if (!record) return;
     // Stamped once the frame has been handed over, not when it was asked for.
     const uint64_t now = NowNs();
+    __atomic_store_n(&record->inSwapNs, record->inSwapNs + (now - asked), __ATOMIC_RELAXED);
     const uint64_t n = record->swaps;
     if (n == 0) record->firstSwapNs = now;
     if (n < kKept) {
