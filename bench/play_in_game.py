@@ -36,7 +36,7 @@ interleaved, it prints the median and the range of:
     between grabs, some 30 ms). Where the two lie further apart, the game
     drew frames without the title picture first.
 
-Drawn frames are counted by bench/swap_counter.c, a small library preloaded
+Drawn frames are counted by bench/swap_counter.cpp, a small library preloaded
 into the game (LD_PRELOAD) that wraps SDL_GL_SwapWindow and keeps the count
 and the swap times in a file named by BRAKKA_SWAP_COUNTS. It is built with the
 benchmarks (BRAKKA_BENCH=ON) into build/bench/libbrakka_swap_counter.so.
