@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "d3dx9tex.h"
 
@@ -98,6 +99,39 @@ inline std::uint32_t Pack(const float c[4]) {
     return out;
 }
 
+// True when an axis of src pixels goes to dst by the area average of pixel
+// pairs (src = 2 dst) or stays as it is (src = dst).
+bool HalvesOrKeeps(UINT src, UINT dst) {
+    return src == dst || (dst > 0 && src == 2 * dst);
+}
+
+// The triangle and box filters where each axis halves or stays, as a mip
+// level is made from the one before. Each destination pixel is then the mean
+// of a 2 x 2, 2 x 1 or 1 x 1 block: the weights are 1/2 or 1, so the float
+// sums of the general path are exact, and its rounding of the mean (+0.5,
+// cut towards zero) is (sum + n / 2) / n in integers: the same bytes. Taking
+// the four corners a, b, c, d of the block (a pixel twice along an axis that
+// stays), (a + b + c + d + 2) / 4 is that for every block size.
+void HalveBlocks(const Image& src, Image& dst) {
+    const UINT sx = src.width / dst.width, sy = src.height / dst.height;  // 1 or 2 each
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;                         // two channels, 16 bits each
+    constexpr std::uint32_t kRound = 0x00020002u;
+    for (UINT y = 0; y < dst.height; ++y) {
+        const std::uint32_t* r0 = &src.pixels[static_cast<size_t>(y) * sy * src.width];
+        const std::uint32_t* r1 = r0 + (sy - 1) * src.width;
+        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * dst.width];
+        for (UINT x = 0; x < dst.width; ++x) {
+            const UINT x0 = x * sx, x1 = x0 + sx - 1;
+            const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            // Blue and red, then green and alpha: each sum reaches 4 * 255 + 2.
+            const std::uint32_t br = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + kRound;
+            const std::uint32_t ga =
+                ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + kRound;
+            out[x] = ((br >> 2) & kLanes) | (((ga >> 2) & kLanes) << 8);
+        }
+    }
+}
+
 }  // namespace
 
 Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
@@ -116,6 +150,11 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     }
     if (width == src.width && height == src.height) {
         dst.pixels = src.pixels;
+        return dst;
+    }
+    if ((kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && HalvesOrKeeps(src.width, width) &&
+        HalvesOrKeeps(src.height, height)) {
+        HalveBlocks(src, dst);
         return dst;
     }
 
@@ -201,6 +240,16 @@ namespace {
 // Writes count pixels as n-byte little-endian values made by f.
 template <UINT n, typename F>
 void EncodeEach(const std::uint32_t* argb, UINT count, std::uint8_t* out, F f) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if constexpr (n == 4) {
+        // A little-endian value is its bytes in memory order: whole words.
+        for (UINT i = 0; i < count; ++i, out += 4) {
+            const std::uint32_t v = f(argb[i]);
+            std::memcpy(out, &v, 4);
+        }
+        return;
+    }
+#endif
     for (UINT i = 0; i < count; ++i) {
         const std::uint32_t v = f(argb[i]);
         for (UINT k = 0; k < n; ++k) *out++ = static_cast<std::uint8_t>(v >> (8 * k));
