@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "d3dx9tex.h"
 
 namespace d3dx {
@@ -158,17 +162,33 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         return dst;
     }
 
-    // Separable: rows first into a float buffer, then columns; channels in
-    // byte order B, G, R, A. Each sum starts from its first tap's product and
-    // adds the others in tap order, so every value is the one a sum from
-    // zero gives (0 + x is x for the products here, none negative).
+    // Separable: rows first into float rows, then columns; channels in byte
+    // order B, G, R, A. Each sum starts from its first tap's product and adds
+    // the others in tap order, so every value is the one a sum from zero
+    // gives (0 + x is x for the products here, none negative). A source row
+    // is filtered when an output row first needs it, into a window of rows
+    // just deep enough for the taps of one output row: the taps move down
+    // the picture with the output rows, so no row is filtered twice.
     const AxisTaps xt = MakeAxisTaps(src.width, width, kind);
     const AxisTaps yt = MakeAxisTaps(src.height, height, kind);
     const size_t rowFloats = static_cast<size_t>(width) * 4;
-    std::vector<float> rows(rowFloats * src.height);
-    for (UINT y = 0; y < src.height; ++y) {
+    UINT depth = 1;
+    for (UINT y = 0; y < height; ++y) {
+        UINT lo = src.height, hi = 0;
+        for (UINT k = yt.first[y]; k < yt.first[y + 1]; ++k) {
+            lo = std::min(lo, yt.taps[k].index);
+            hi = std::max(hi, yt.taps[k].index);
+        }
+        if (lo <= hi) depth = std::max(depth, hi - lo + 1);
+    }
+    std::vector<float> window(rowFloats * depth);
+    std::vector<UINT> held(depth, src.height);  // the source row in each slot; src.height for none
+    auto filteredRow = [&](UINT y) -> const float* {
+        const UINT slot = y % depth;
+        float* out = &window[slot * rowFloats];
+        if (held[slot] == y) return out;
+        held[slot] = y;
         const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
-        float* out = &rows[y * rowFloats];
         for (UINT x = 0; x < width; ++x, out += 4) {
             UINT k = xt.first[x];
             const UINT end = xt.first[x + 1];
@@ -192,20 +212,50 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
             out[2] = r;
             out[3] = a;
         }
-    }
+        return &window[slot * rowFloats];
+    };
     std::vector<float> acc(rowFloats);
     for (UINT y = 0; y < height; ++y) {
         UINT k = yt.first[y];
         const UINT end = yt.first[y + 1];
+#if defined(__SSE2__)
+        if (k != end) {
+            // Pixel by pixel, all four channels at once: each channel gets the
+            // same products and sums in the same order as below, and the same
+            // rounding (+0.5, clamped, cut towards zero).
+            const float* rowsOf[64];
+            float weights[64];
+            const UINT taps = end - k;
+            if (taps <= 64) {
+                for (UINT t = 0; t < taps; ++t) {
+                    rowsOf[t] = filteredRow(yt.taps[k + t].index);
+                    weights[t] = yt.taps[k + t].weight;
+                }
+                std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+                const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+                for (UINT x = 0; x < width; ++x) {
+                    const size_t i = static_cast<size_t>(x) * 4;
+                    __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), _mm_loadu_ps(rowsOf[0] + i));
+                    for (UINT t = 1; t < taps; ++t)
+                        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rowsOf[t] + i)));
+                    const __m128 v = _mm_min_ps(top, _mm_max_ps(zero, _mm_add_ps(sum, half)));
+                    const __m128i whole = _mm_cvttps_epi32(v);
+                    const __m128i words = _mm_packs_epi32(whole, whole);
+                    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+                }
+                continue;
+            }
+        }
+#endif
         if (k == end) {
             std::fill(acc.begin(), acc.end(), 0.0f);
         } else {
             const float w0 = yt.taps[k].weight;
-            const float* in0 = &rows[yt.taps[k].index * rowFloats];
+            const float* in0 = filteredRow(yt.taps[k].index);
             for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
             for (++k; k < end; ++k) {
                 const float w = yt.taps[k].weight;
-                const float* in = &rows[yt.taps[k].index * rowFloats];
+                const float* in = filteredRow(yt.taps[k].index);
                 for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
             }
         }
