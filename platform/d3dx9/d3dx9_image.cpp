@@ -142,6 +142,11 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     Image dst;
     dst.width = width;
     dst.height = height;
+    if (width == src.width && height == src.height) {
+        // Every filter keeps a picture of its own size as it is.
+        dst.pixels = src.pixels;
+        return dst;
+    }
     dst.pixels.assign(static_cast<size_t>(width) * height, 0u);
     if (src.width == 0 || src.height == 0) return dst;
 
@@ -150,10 +155,6 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         for (UINT y = 0; y < h; ++y)
             std::copy_n(&src.pixels[static_cast<size_t>(y) * src.width], w,
                         &dst.pixels[static_cast<size_t>(y) * width]);
-        return dst;
-    }
-    if (width == src.width && height == src.height) {
-        dst.pixels = src.pixels;
         return dst;
     }
     if ((kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && HalvesOrKeeps(src.width, width) &&
