@@ -738,6 +738,9 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize) {
             btAlignedObjectArray<int> remap;
             const int n = c->treeVertices.size() / 3;
             remap.resize(n);
+            // Room for every corner at once: no rehash or regrowth on the way.
+            seen.reserve(static_cast<size_t>(n));
+            welded.reserve(3 * n);
             for (int i = 0; i < n; ++i) {
                 Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f,
                       c->treeVertices[3 * i + 2] + 0.0f};
