@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,6 +105,11 @@ inline std::uint32_t Pack(const float c[4]) {
     return out;
 }
 
+// Pictures of at least this many output pixels are resampled on several
+// threads, in at most this many bands.
+constexpr size_t kThreadedPixels = 512 * 1024;
+constexpr UINT kMaxBands = 4;
+
 // True when an axis of src pixels goes to dst by the area average of pixel
 // pairs (src = 2 dst) or stays as it is (src = dst).
 bool HalvesOrKeeps(UINT src, UINT dst) {
@@ -182,87 +189,114 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         }
         if (lo <= hi) depth = std::max(depth, hi - lo + 1);
     }
-    std::vector<float> window(rowFloats * depth);
-    std::vector<UINT> held(depth, src.height);  // the source row in each slot; src.height for none
-    auto filteredRow = [&](UINT y) -> const float* {
-        const UINT slot = y % depth;
-        float* out = &window[slot * rowFloats];
-        if (held[slot] == y) return out;
-        held[slot] = y;
-        const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
-        for (UINT x = 0; x < width; ++x, out += 4) {
-            UINT k = xt.first[x];
-            const UINT end = xt.first[x + 1];
-            if (k == end) {
-                out[0] = out[1] = out[2] = out[3] = 0.0f;
-                continue;
+    // Bands of output rows, each with its own window: a large picture's
+    // bands are made on several threads at once, every row as one thread
+    // would make it.
+    auto band = [&](UINT y0, UINT y1) {
+        std::vector<float> window(rowFloats * depth);
+        std::vector<UINT> held(depth, src.height);  // the source row in each slot; src.height for none
+        auto filteredRow = [&](UINT y) -> const float* {
+            const UINT slot = y % depth;
+            float* out = &window[slot * rowFloats];
+            if (held[slot] == y) return out;
+            held[slot] = y;
+            const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
+            for (UINT x = 0; x < width; ++x, out += 4) {
+                UINT k = xt.first[x];
+                const UINT end = xt.first[x + 1];
+                if (k == end) {
+                    out[0] = out[1] = out[2] = out[3] = 0.0f;
+                    continue;
+                }
+                std::uint32_t p = in[xt.taps[k].index];
+                float w = xt.taps[k].weight;
+                float b = w * (p & 0xFF), g = w * ((p >> 8) & 0xFF), r = w * ((p >> 16) & 0xFF), a = w * (p >> 24);
+                for (++k; k < end; ++k) {
+                    p = in[xt.taps[k].index];
+                    w = xt.taps[k].weight;
+                    b += w * (p & 0xFF);
+                    g += w * ((p >> 8) & 0xFF);
+                    r += w * ((p >> 16) & 0xFF);
+                    a += w * (p >> 24);
+                }
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
+                out[3] = a;
             }
-            std::uint32_t p = in[xt.taps[k].index];
-            float w = xt.taps[k].weight;
-            float b = w * (p & 0xFF), g = w * ((p >> 8) & 0xFF), r = w * ((p >> 16) & 0xFF), a = w * (p >> 24);
-            for (++k; k < end; ++k) {
-                p = in[xt.taps[k].index];
-                w = xt.taps[k].weight;
-                b += w * (p & 0xFF);
-                g += w * ((p >> 8) & 0xFF);
-                r += w * ((p >> 16) & 0xFF);
-                a += w * (p >> 24);
-            }
-            out[0] = b;
-            out[1] = g;
-            out[2] = r;
-            out[3] = a;
-        }
-        return &window[slot * rowFloats];
-    };
-    std::vector<float> acc(rowFloats);
-    for (UINT y = 0; y < height; ++y) {
-        UINT k = yt.first[y];
-        const UINT end = yt.first[y + 1];
+            return &window[slot * rowFloats];
+        };
+        std::vector<float> acc(rowFloats);
+        for (UINT y = y0; y < y1; ++y) {
+            UINT k = yt.first[y];
+            const UINT end = yt.first[y + 1];
 #if defined(__SSE2__)
-        if (k != end) {
-            // Pixel by pixel, all four channels at once: each channel gets the
-            // same products and sums in the same order as below, and the same
-            // rounding (+0.5, clamped, cut towards zero).
-            const float* rowsOf[64];
-            float weights[64];
-            const UINT taps = end - k;
-            if (taps <= 64) {
-                for (UINT t = 0; t < taps; ++t) {
-                    rowsOf[t] = filteredRow(yt.taps[k + t].index);
-                    weights[t] = yt.taps[k + t].weight;
+            if (k != end) {
+                // Pixel by pixel, all four channels at once: each channel gets the
+                // same products and sums in the same order as below, and the same
+                // rounding (+0.5, clamped, cut towards zero).
+                const float* rowsOf[64];
+                float weights[64];
+                const UINT taps = end - k;
+                if (taps <= 64) {
+                    for (UINT t = 0; t < taps; ++t) {
+                        rowsOf[t] = filteredRow(yt.taps[k + t].index);
+                        weights[t] = yt.taps[k + t].weight;
+                    }
+                    std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+                    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+                    for (UINT x = 0; x < width; ++x) {
+                        const size_t i = static_cast<size_t>(x) * 4;
+                        __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), _mm_loadu_ps(rowsOf[0] + i));
+                        for (UINT t = 1; t < taps; ++t)
+                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rowsOf[t] + i)));
+                        const __m128 v = _mm_min_ps(top, _mm_max_ps(zero, _mm_add_ps(sum, half)));
+                        const __m128i whole = _mm_cvttps_epi32(v);
+                        const __m128i words = _mm_packs_epi32(whole, whole);
+                        out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+                    }
+                    continue;
                 }
-                std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
-                const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
-                for (UINT x = 0; x < width; ++x) {
-                    const size_t i = static_cast<size_t>(x) * 4;
-                    __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), _mm_loadu_ps(rowsOf[0] + i));
-                    for (UINT t = 1; t < taps; ++t)
-                        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rowsOf[t] + i)));
-                    const __m128 v = _mm_min_ps(top, _mm_max_ps(zero, _mm_add_ps(sum, half)));
-                    const __m128i whole = _mm_cvttps_epi32(v);
-                    const __m128i words = _mm_packs_epi32(whole, whole);
-                    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-                }
-                continue;
             }
-        }
 #endif
-        if (k == end) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
+            if (k == end) {
+                std::fill(acc.begin(), acc.end(), 0.0f);
+            } else {
+                const float w0 = yt.taps[k].weight;
+                const float* in0 = filteredRow(yt.taps[k].index);
+                for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
+                for (++k; k < end; ++k) {
+                    const float w = yt.taps[k].weight;
+                    const float* in = filteredRow(yt.taps[k].index);
+                    for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
+                }
+            }
+            std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+            for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+        }
+    };
+    const size_t work = static_cast<size_t>(width) * height;
+    UINT bands = 1;
+    if (work >= kThreadedPixels) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        bands = std::max(1u, std::min({kMaxBands, cores, height}));
+    }
+    std::vector<std::thread> helpers;
+    UINT begin = 0;
+    for (UINT i = 0; i < bands; ++i) {
+        const UINT end = static_cast<UINT>(static_cast<uint64_t>(height) * (i + 1) / bands);
+        if (i + 1 == bands) {
+            band(begin, end);
         } else {
-            const float w0 = yt.taps[k].weight;
-            const float* in0 = filteredRow(yt.taps[k].index);
-            for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
-            for (++k; k < end; ++k) {
-                const float w = yt.taps[k].weight;
-                const float* in = filteredRow(yt.taps[k].index);
-                for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
+            try {
+                helpers.emplace_back(band, begin, end);
+            } catch (const std::system_error&) {
+                band(begin, end);  // no thread to be had: this one does the band
             }
         }
-        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
-        for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+        begin = end;
     }
+    for (std::thread& t : helpers) t.join();
     return dst;
 }
 
