@@ -3,6 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "d3dx9tex.h"
 
@@ -98,12 +105,55 @@ inline std::uint32_t Pack(const float c[4]) {
     return out;
 }
 
+// Pictures of at least this many output pixels are resampled on several
+// threads, in at most this many bands.
+constexpr size_t kThreadedPixels = 512 * 1024;
+constexpr UINT kMaxBands = 4;
+
+// True when an axis of src pixels goes to dst by the area average of pixel
+// pairs (src = 2 dst) or stays as it is (src = dst).
+bool HalvesOrKeeps(UINT src, UINT dst) {
+    return src == dst || (dst > 0 && src == 2 * dst);
+}
+
+// The triangle and box filters where each axis halves or stays, as a mip
+// level is made from the one before. Each destination pixel is then the mean
+// of a 2 x 2, 2 x 1 or 1 x 1 block: the weights are 1/2 or 1, so the float
+// sums of the general path are exact, and its rounding of the mean (+0.5,
+// cut towards zero) is (sum + n / 2) / n in integers: the same bytes. Taking
+// the four corners a, b, c, d of the block (a pixel twice along an axis that
+// stays), (a + b + c + d + 2) / 4 is that for every block size.
+void HalveBlocks(const Image& src, Image& dst) {
+    const UINT sx = src.width / dst.width, sy = src.height / dst.height;  // 1 or 2 each
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;                         // two channels, 16 bits each
+    constexpr std::uint32_t kRound = 0x00020002u;
+    for (UINT y = 0; y < dst.height; ++y) {
+        const std::uint32_t* r0 = &src.pixels[static_cast<size_t>(y) * sy * src.width];
+        const std::uint32_t* r1 = r0 + (sy - 1) * src.width;
+        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * dst.width];
+        for (UINT x = 0; x < dst.width; ++x) {
+            const UINT x0 = x * sx, x1 = x0 + sx - 1;
+            const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            // Blue and red, then green and alpha: each sum reaches 4 * 255 + 2.
+            const std::uint32_t br = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + kRound;
+            const std::uint32_t ga =
+                ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + kRound;
+            out[x] = ((br >> 2) & kLanes) | (((ga >> 2) & kLanes) << 8);
+        }
+    }
+}
+
 }  // namespace
 
 Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     Image dst;
     dst.width = width;
     dst.height = height;
+    if (width == src.width && height == src.height) {
+        // Every filter keeps a picture of its own size as it is.
+        dst.pixels = src.pixels;
+        return dst;
+    }
     dst.pixels.assign(static_cast<size_t>(width) * height, 0u);
     if (src.width == 0 || src.height == 0) return dst;
 
@@ -114,65 +164,139 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
                         &dst.pixels[static_cast<size_t>(y) * width]);
         return dst;
     }
-    if (width == src.width && height == src.height) {
-        dst.pixels = src.pixels;
+    if ((kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && HalvesOrKeeps(src.width, width) &&
+        HalvesOrKeeps(src.height, height)) {
+        HalveBlocks(src, dst);
         return dst;
     }
 
-    // Separable: rows first into a float buffer, then columns; channels in
-    // byte order B, G, R, A. Each sum starts from its first tap's product and
-    // adds the others in tap order, so every value is the one a sum from
-    // zero gives (0 + x is x for the products here, none negative).
+    // Separable: rows first into float rows, then columns; channels in byte
+    // order B, G, R, A. Each sum starts from its first tap's product and adds
+    // the others in tap order, so every value is the one a sum from zero
+    // gives (0 + x is x for the products here, none negative). A source row
+    // is filtered when an output row first needs it, into a window of rows
+    // just deep enough for the taps of one output row: the taps move down
+    // the picture with the output rows, so no row is filtered twice.
     const AxisTaps xt = MakeAxisTaps(src.width, width, kind);
     const AxisTaps yt = MakeAxisTaps(src.height, height, kind);
     const size_t rowFloats = static_cast<size_t>(width) * 4;
-    std::vector<float> rows(rowFloats * src.height);
-    for (UINT y = 0; y < src.height; ++y) {
-        const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
-        float* out = &rows[y * rowFloats];
-        for (UINT x = 0; x < width; ++x, out += 4) {
-            UINT k = xt.first[x];
-            const UINT end = xt.first[x + 1];
-            if (k == end) {
-                out[0] = out[1] = out[2] = out[3] = 0.0f;
-                continue;
-            }
-            std::uint32_t p = in[xt.taps[k].index];
-            float w = xt.taps[k].weight;
-            float b = w * (p & 0xFF), g = w * ((p >> 8) & 0xFF), r = w * ((p >> 16) & 0xFF), a = w * (p >> 24);
-            for (++k; k < end; ++k) {
-                p = in[xt.taps[k].index];
-                w = xt.taps[k].weight;
-                b += w * (p & 0xFF);
-                g += w * ((p >> 8) & 0xFF);
-                r += w * ((p >> 16) & 0xFF);
-                a += w * (p >> 24);
-            }
-            out[0] = b;
-            out[1] = g;
-            out[2] = r;
-            out[3] = a;
-        }
-    }
-    std::vector<float> acc(rowFloats);
+    UINT depth = 1;
     for (UINT y = 0; y < height; ++y) {
-        UINT k = yt.first[y];
-        const UINT end = yt.first[y + 1];
-        if (k == end) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
+        UINT lo = src.height, hi = 0;
+        for (UINT k = yt.first[y]; k < yt.first[y + 1]; ++k) {
+            lo = std::min(lo, yt.taps[k].index);
+            hi = std::max(hi, yt.taps[k].index);
+        }
+        if (lo <= hi) depth = std::max(depth, hi - lo + 1);
+    }
+    // Bands of output rows, each with its own window: a large picture's
+    // bands are made on several threads at once, every row as one thread
+    // would make it.
+    auto band = [&](UINT y0, UINT y1) {
+        std::vector<float> window(rowFloats * depth);
+        std::vector<UINT> held(depth, src.height);  // the source row in each slot; src.height for none
+        auto filteredRow = [&](UINT y) -> const float* {
+            const UINT slot = y % depth;
+            float* out = &window[slot * rowFloats];
+            if (held[slot] == y) return out;
+            held[slot] = y;
+            const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
+            for (UINT x = 0; x < width; ++x, out += 4) {
+                UINT k = xt.first[x];
+                const UINT end = xt.first[x + 1];
+                if (k == end) {
+                    out[0] = out[1] = out[2] = out[3] = 0.0f;
+                    continue;
+                }
+                std::uint32_t p = in[xt.taps[k].index];
+                float w = xt.taps[k].weight;
+                float b = w * (p & 0xFF), g = w * ((p >> 8) & 0xFF), r = w * ((p >> 16) & 0xFF), a = w * (p >> 24);
+                for (++k; k < end; ++k) {
+                    p = in[xt.taps[k].index];
+                    w = xt.taps[k].weight;
+                    b += w * (p & 0xFF);
+                    g += w * ((p >> 8) & 0xFF);
+                    r += w * ((p >> 16) & 0xFF);
+                    a += w * (p >> 24);
+                }
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
+                out[3] = a;
+            }
+            return &window[slot * rowFloats];
+        };
+        std::vector<float> acc(rowFloats);
+        for (UINT y = y0; y < y1; ++y) {
+            UINT k = yt.first[y];
+            const UINT end = yt.first[y + 1];
+#if defined(__SSE2__)
+            if (k != end) {
+                // Pixel by pixel, all four channels at once: each channel gets the
+                // same products and sums in the same order as below, and the same
+                // rounding (+0.5, clamped, cut towards zero).
+                const float* rowsOf[64];
+                float weights[64];
+                const UINT taps = end - k;
+                if (taps <= 64) {
+                    for (UINT t = 0; t < taps; ++t) {
+                        rowsOf[t] = filteredRow(yt.taps[k + t].index);
+                        weights[t] = yt.taps[k + t].weight;
+                    }
+                    std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+                    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+                    for (UINT x = 0; x < width; ++x) {
+                        const size_t i = static_cast<size_t>(x) * 4;
+                        __m128 sum = _mm_mul_ps(_mm_set1_ps(weights[0]), _mm_loadu_ps(rowsOf[0] + i));
+                        for (UINT t = 1; t < taps; ++t)
+                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[t]), _mm_loadu_ps(rowsOf[t] + i)));
+                        const __m128 v = _mm_min_ps(top, _mm_max_ps(zero, _mm_add_ps(sum, half)));
+                        const __m128i whole = _mm_cvttps_epi32(v);
+                        const __m128i words = _mm_packs_epi32(whole, whole);
+                        out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+                    }
+                    continue;
+                }
+            }
+#endif
+            if (k == end) {
+                std::fill(acc.begin(), acc.end(), 0.0f);
+            } else {
+                const float w0 = yt.taps[k].weight;
+                const float* in0 = filteredRow(yt.taps[k].index);
+                for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
+                for (++k; k < end; ++k) {
+                    const float w = yt.taps[k].weight;
+                    const float* in = filteredRow(yt.taps[k].index);
+                    for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
+                }
+            }
+            std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+            for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+        }
+    };
+    const size_t work = static_cast<size_t>(width) * height;
+    UINT bands = 1;
+    if (work >= kThreadedPixels) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        bands = std::max(1u, std::min({kMaxBands, cores, height}));
+    }
+    std::vector<std::thread> helpers;
+    UINT begin = 0;
+    for (UINT i = 0; i < bands; ++i) {
+        const UINT end = static_cast<UINT>(static_cast<uint64_t>(height) * (i + 1) / bands);
+        if (i + 1 == bands) {
+            band(begin, end);
         } else {
-            const float w0 = yt.taps[k].weight;
-            const float* in0 = &rows[yt.taps[k].index * rowFloats];
-            for (size_t i = 0; i < rowFloats; ++i) acc[i] = w0 * in0[i];
-            for (++k; k < end; ++k) {
-                const float w = yt.taps[k].weight;
-                const float* in = &rows[yt.taps[k].index * rowFloats];
-                for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
+            try {
+                helpers.emplace_back(band, begin, end);
+            } catch (const std::system_error&) {
+                band(begin, end);  // no thread to be had: this one does the band
             }
         }
-        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
-        for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+        begin = end;
     }
+    for (std::thread& t : helpers) t.join();
     return dst;
 }
 
@@ -201,6 +325,16 @@ namespace {
 // Writes count pixels as n-byte little-endian values made by f.
 template <UINT n, typename F>
 void EncodeEach(const std::uint32_t* argb, UINT count, std::uint8_t* out, F f) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if constexpr (n == 4) {
+        // A little-endian value is its bytes in memory order: whole words.
+        for (UINT i = 0; i < count; ++i, out += 4) {
+            const std::uint32_t v = f(argb[i]);
+            std::memcpy(out, &v, 4);
+        }
+        return;
+    }
+#endif
     for (UINT i = 0; i < count; ++i) {
         const std::uint32_t v = f(argb[i]);
         for (UINT k = 0; k < n; ++k) *out++ = static_cast<std::uint8_t>(v >> (8 * k));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3dx9_image.h"
@@ -202,7 +203,14 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
     if (FAILED(hr) || !made) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
 
-    d3dx::Image level = d3dx::Resample(source, w, h, imageKind);
+    // A picture already of the texture's size is its first level as it is
+    // (every filter keeps it so); it is moved there when the later levels do
+    // not read it again.
+    d3dx::Image level;
+    if (w == source.width && h == source.height && mipKind != D3DX_FILTER_NONE)
+        level = std::move(source);
+    else
+        level = d3dx::Resample(source, w, h, imageKind);
     for (UINT l = 0; l < levels; ++l) {
         if (l > 0) {
             const UINT lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);

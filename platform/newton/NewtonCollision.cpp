@@ -2,8 +2,13 @@
 // convex-hull modifier and the static triangle tree.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -218,6 +223,209 @@ NewtonCollision* Register(const NewtonWorld* world, ShapeKind kind, btCollisionS
     return c;
 }
 
+// The points and rounding of the hull of a cloud of finite points; false when
+// the hull computer makes no hull of them.
+bool ComputeHull(int count, const dFloat* vertexCloud, int strideInBytes, btAlignedObjectArray<btVector3>& points,
+                 btScalar& margin) {
+    auto at = [&](int i) {
+        const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
+                                                          static_cast<size_t>(i) * strideInBytes);
+        return btVector3(p[0], p[1], p[2]);
+    };
+    // How many directions the points span: find a far pair, the point farthest
+    // from their line, and the point farthest from that plane.
+    btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
+    for (int i = 0; i < count; ++i) {
+        btVector3 p = at(i);
+        mn.setMin(p);
+        mx.setMax(p);
+    }
+    const btScalar extent = (mx - mn).length();
+    const btScalar tol = extent * 1e-5f;
+    // Directions the points do not span; the body gets a thin depth along them.
+    btVector3 missing[3];
+    int missingCount = 0;
+    btScalar thinnest = BT_LARGE_FLOAT;
+    if (!(extent > 1e-6f)) {
+        missing[0] = btVector3(1, 0, 0), missing[1] = btVector3(0, 1, 0), missing[2] = btVector3(0, 0, 1);
+        missingCount = 3;
+    } else {
+        btVector3 a = at(0), b = a;
+        for (int i = 1; i < count; ++i)
+            if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
+        const btVector3 ab = b - a;
+        btVector3 c = a;
+        btScalar best = 0;
+        for (int i = 0; i < count; ++i) {
+            btScalar d = ab.cross(at(i) - a).length();
+            if (d > best) best = d, c = at(i);
+        }
+        const btScalar width = best / ab.length();
+        if (width <= tol) {
+            btPlaneSpace1(ab.normalized(), missing[0], missing[1]);
+            missingCount = 2;
+        } else {
+            thinnest = width;
+            const btVector3 n = ab.cross(c - a).normalized();
+            btScalar off = 0;
+            for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
+            if (off <= tol) {
+                missing[0] = n;
+                missingCount = 1;
+            } else {
+                thinnest = std::min(thinnest, off);
+            }
+        }
+    }
+
+    try {
+        btConvexHullComputer computer;
+        if (missingCount == 0) {
+            if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return false;
+        } else {
+            // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
+            // marker) spans no volume, and a hull needs one. Its body is the thin
+            // slab around its points: each point pushed out by half the depth both
+            // ways along every direction the cloud does not span. The outline stays
+            // where the points put it, and the body has contacts like any other.
+            const btScalar depth = std::max(kFlatBodyDepth, extent * kFlatBodyDepthShare);
+            const int corners = 1 << missingCount;
+            btAlignedObjectArray<btVector3> padded;
+            padded.reserve(count * corners);
+            for (int i = 0; i < count; ++i) {
+                const btVector3 p = at(i);
+                for (int k = 0; k < corners; ++k) {
+                    btVector3 q = p;
+                    for (int d = 0; d < missingCount; ++d)
+                        q += missing[d] * ((k >> d & 1) ? depth * 0.5f : -depth * 0.5f);
+                    padded.push_back(q);
+                }
+            }
+            thinnest = std::min(thinnest, depth);
+            if (computer.compute(&padded[0].x(), sizeof(btVector3), padded.size(), 0, 0) < 0) return false;
+        }
+        if (computer.vertices.size() < 4) return false;
+        points.resize(0);
+        points.reserve(computer.vertices.size());
+        for (int i = 0; i < computer.vertices.size(); ++i) points.push_back(computer.vertices[i]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A thin rounding around the points themselves: flat faces and corners
+    // stay where the points put them, within the margin.
+    margin = std::min(btScalar(0.01), thinnest * btScalar(0.1));
+    return true;
+}
+
+// The hull of a cloud, noted while a hull made from that cloud lives and for
+// a little while after. A model placed many times hands the kit the same
+// clouds for each object (its points before the entity is scaled, the body
+// of each one replaced when the entity is scaled), and the hull computer
+// makes the same points from the same cloud: a later hull of it takes them
+// from here instead of computing them again. A cloud whose last hull has
+// gone stays noted among the few that went last, for the next object of
+// the same model.
+struct HullRecord {
+    uint64_t hash = 0;
+    std::vector<uint32_t> cloud;  // the cloud's coordinates, bit for bit
+    btAlignedObjectArray<btVector3> points;
+    btScalar margin = 0;
+    int users = 0;  // live hulls made from the cloud
+};
+
+// How many clouds without a live hull stay noted.
+constexpr size_t kKeptIdleHulls = 16;
+
+// 64-bit FNV-1a over the coordinates' bits.
+uint64_t CloudHash(const std::vector<uint32_t>& cloud) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t v : cloud) {
+        h ^= v;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+class HullRecordTable {
+public:
+    // The record of exactly this cloud, or null.
+    HullRecord* Find(uint64_t hash, const std::vector<uint32_t>& cloud) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto range = byCloud_.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->cloud == cloud) return it->second;
+        return nullptr;
+    }
+
+    // Notes hull c as made from the record's cloud. False when there is no
+    // room to note it: a record without live hulls is then no longer listed,
+    // and the caller deletes it.
+    bool Use(HullRecord* record, const NewtonCollision* c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool listed = record->users > 0 || Wake(record);
+        try {
+            if (!listed) byCloud_.emplace(record->hash, record);
+            byHull_.emplace(c, record);
+        } catch (const std::bad_alloc&) {
+            if (record->users == 0) Unlist(record);
+            return false;
+        }
+        ++record->users;
+        return true;
+    }
+
+    // Hull c is going: its record goes with the last hull of its cloud.
+    void Forget(const NewtonCollision* c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = byHull_.find(c);
+        if (it == byHull_.end()) return;
+        HullRecord* record = it->second;
+        byHull_.erase(it);
+        if (--record->users > 0) return;
+        try {
+            idle_.push_back(record);
+        } catch (const std::bad_alloc&) {
+            Unlist(record);
+            delete record;
+            return;
+        }
+        if (idle_.size() <= kKeptIdleHulls) return;
+        record = idle_.front();
+        idle_.erase(idle_.begin());
+        Unlist(record);
+        delete record;
+    }
+
+private:
+    // True when the record was kept idle (it is listed); it is no longer idle.
+    bool Wake(HullRecord* record) {
+        auto it = std::find(idle_.begin(), idle_.end(), record);
+        if (it == idle_.end()) return false;
+        idle_.erase(it);
+        return true;
+    }
+
+    void Unlist(HullRecord* record) {
+        auto range = byCloud_.equal_range(record->hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == record) {
+                byCloud_.erase(it);
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<uint64_t, HullRecord*> byCloud_;
+    std::unordered_map<const NewtonCollision*, HullRecord*> byHull_;
+    std::vector<HullRecord*> idle_;  // listed, without a live hull; the oldest first
+};
+
+HullRecordTable& HullRecords() {
+    static HullRecordTable* table = new HullRecordTable();  // outlives every world
+    return *table;
+}
+
 void BuildTreeShape(NewtonCollision* c) {
     btCollisionShape* old = c->inner;
     btTriangleIndexVertexArray* oldMesh = c->treeMesh;
@@ -309,6 +517,7 @@ void DestroyCollisionNow(NewtonCollision* c) {
         w->collisions.pop_back();
     }
     c->worldSlot = -1;
+    if (c->kind == ShapeKind::Hull) HullRecords().Forget(c);
     if (c->shape != c->inner) delete c->shape;
     delete c->inner;
     delete c->treeMesh;
@@ -374,97 +583,51 @@ NewtonCollision* NewtonCreateCylinder(const NewtonWorld* world, dFloat radius, d
 NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, const dFloat* vertexCloud,
                                         int strideInBytes, const dFloat* offsetMatrix) {
     if (!world || !vertexCloud || count < 1 || strideInBytes < static_cast<int>(3 * sizeof(dFloat))) return nullptr;
-    auto at = [&](int i) {
+    std::vector<uint32_t> cloud;
+    try {
+        cloud.resize(static_cast<size_t>(count) * 3);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
         const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
                                                           static_cast<size_t>(i) * strideInBytes);
-        return btVector3(p[0], p[1], p[2]);
-    };
-    // How many directions the points span: find a far pair, the point farthest
-    // from their line, and the point farthest from that plane.
-    btVector3 mn(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), mx = -mn;
-    for (int i = 0; i < count; ++i) {
-        btVector3 p = at(i);
-        if (!Finite(p.x()) || !Finite(p.y()) || !Finite(p.z())) return nullptr;
-        mn.setMin(p);
-        mx.setMax(p);
+        if (!Finite(p[0]) || !Finite(p[1]) || !Finite(p[2])) return nullptr;
+        std::memcpy(&cloud[static_cast<size_t>(i) * 3], p, 3 * sizeof(dFloat));
     }
-    const btScalar extent = (mx - mn).length();
-    const btScalar tol = extent * 1e-5f;
-    // Directions the points do not span; the body gets a thin depth along them.
-    btVector3 missing[3];
-    int missingCount = 0;
-    btScalar thinnest = BT_LARGE_FLOAT;
-    if (!(extent > 1e-6f)) {
-        missing[0] = btVector3(1, 0, 0), missing[1] = btVector3(0, 1, 0), missing[2] = btVector3(0, 0, 1);
-        missingCount = 3;
-    } else {
-        btVector3 a = at(0), b = a;
-        for (int i = 1; i < count; ++i)
-            if ((at(i) - a).length2() > (b - a).length2()) b = at(i);
-        const btVector3 ab = b - a;
-        btVector3 c = a;
-        btScalar best = 0;
-        for (int i = 0; i < count; ++i) {
-            btScalar d = ab.cross(at(i) - a).length();
-            if (d > best) best = d, c = at(i);
-        }
-        const btScalar width = best / ab.length();
-        if (width <= tol) {
-            btPlaneSpace1(ab.normalized(), missing[0], missing[1]);
-            missingCount = 2;
-        } else {
-            thinnest = width;
-            const btVector3 n = ab.cross(c - a).normalized();
-            btScalar off = 0;
-            for (int i = 0; i < count; ++i) off = std::max(off, std::fabs(n.dot(at(i) - a)));
-            if (off <= tol) {
-                missing[0] = n;
-                missingCount = 1;
-            } else {
-                thinnest = std::min(thinnest, off);
-            }
-        }
-    }
+    const uint64_t hash = CloudHash(cloud);
 
+    HullRecord* record = HullRecords().Find(hash, cloud);
+    std::unique_ptr<HullRecord> made;
+    if (!record) {
+        try {
+            made.reset(new HullRecord());
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (!ComputeHull(count, vertexCloud, strideInBytes, made->points, made->margin)) return nullptr;
+    }
+    const HullRecord& source = record ? *record : *made;
     KitHullShape* hull = nullptr;
     try {
-        btConvexHullComputer computer;
-        if (missingCount == 0) {
-            if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return nullptr;
-        } else {
-            // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
-            // marker) spans no volume, and a hull needs one. Its body is the thin
-            // slab around its points: each point pushed out by half the depth both
-            // ways along every direction the cloud does not span. The outline stays
-            // where the points put it, and the body has contacts like any other.
-            const btScalar depth = std::max(kFlatBodyDepth, extent * kFlatBodyDepthShare);
-            const int corners = 1 << missingCount;
-            btAlignedObjectArray<btVector3> padded;
-            padded.reserve(count * corners);
-            for (int i = 0; i < count; ++i) {
-                const btVector3 p = at(i);
-                for (int k = 0; k < corners; ++k) {
-                    btVector3 q = p;
-                    for (int d = 0; d < missingCount; ++d)
-                        q += missing[d] * ((k >> d & 1) ? depth * 0.5f : -depth * 0.5f);
-                    padded.push_back(q);
-                }
-            }
-            thinnest = std::min(thinnest, depth);
-            if (computer.compute(&padded[0].x(), sizeof(btVector3), padded.size(), 0, 0) < 0) return nullptr;
-        }
-        if (computer.vertices.size() < 4) return nullptr;
         hull = new KitHullShape();
-        for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
-        // A thin rounding around the points themselves: flat faces and corners
-        // stay where the points put them, within the margin.
-        hull->setMargin(std::min(btScalar(0.01), thinnest * btScalar(0.1)));
+        for (int i = 0; i < source.points.size(); ++i) hull->addPoint(source.points[i], false);
+        hull->setMargin(source.margin);
         hull->recalcLocalAabb();
     } catch (const std::bad_alloc&) {
         delete hull;
         return nullptr;
     }
-    return Register(world, ShapeKind::Hull, hull, offsetMatrix);
+    NewtonCollision* c = Register(world, ShapeKind::Hull, hull, offsetMatrix);
+    if (!c) return nullptr;
+    if (!record) {
+        made->hash = hash;
+        made->cloud.swap(cloud);
+        record = made.release();
+    }
+    // Without room to note the hull, it is simply not shared.
+    if (!HullRecords().Use(record, c) && record->users == 0) delete record;
+    return c;
 }
 
 NewtonCollision* NewtonCreateConvexHullModifier(const NewtonWorld* world, const NewtonCollision* convexCollision) {
@@ -575,6 +738,9 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize) {
             btAlignedObjectArray<int> remap;
             const int n = c->treeVertices.size() / 3;
             remap.resize(n);
+            // Room for every corner at once: no rehash or regrowth on the way.
+            seen.reserve(static_cast<size_t>(n));
+            welded.reserve(3 * n);
             for (int i = 0; i < n; ++i) {
                 Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f,
                       c->treeVertices[3 * i + 2] + 0.0f};

@@ -132,9 +132,25 @@ TEST(D3DXImage, ResamplingGivesTheSameBytesAsTheStraightforwardSums) {
     struct Case {
         UINT sw, sh, dw, dh;
     };
-    const Case sizes[] = {
-        {1024, 768, 1024, 1024}, {640, 480, 1024, 512}, {300, 200, 256, 256}, {7, 5, 3, 9}, {1, 1, 4, 4}, {5, 1, 2, 1},
-        {256, 256, 64, 128},     {33, 65, 32, 64}};
+    const Case sizes[] = {{1024, 768, 1024, 1024},
+                          {640, 480, 1024, 512},
+                          {300, 200, 256, 256},
+                          {7, 5, 3, 9},
+                          {1, 1, 4, 4},
+                          {5, 1, 2, 1},
+                          {256, 256, 64, 128},
+                          {33, 65, 32, 64},
+                          // A mip level from the one before: each axis halves, or stays at 1 or
+                          // at its size.
+                          {64, 64, 32, 32},
+                          {128, 32, 64, 16},
+                          {64, 1, 32, 1},
+                          {1, 64, 1, 32},
+                          {2, 2, 1, 1},
+                          {2, 1, 1, 1},
+                          {1, 2, 1, 1},
+                          {32, 16, 16, 16},
+                          {16, 32, 16, 16}};
     const DWORD kinds[] = {D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX};
     std::uint32_t seed = 1;
     for (const Case& c : sizes) {
@@ -157,6 +173,17 @@ TEST(D3DXImage, ResamplingGivesTheSameBytesAsTheStraightforwardSums) {
         mine = d3dx::Resample(mine, w, h, D3DX_FILTER_BOX);
         ref = reference::Resample(ref, w, h, D3DX_FILTER_BOX);
         ASSERT_TRUE(mine.pixels == ref.pixels);
+    }
+    // A wide chain: the height reaches 1 first and stays there.
+    mine = Noisy(256, 32, 5);
+    ref = mine;
+    for (UINT w = 128, h = 16; w >= 1; w /= 2, h = h > 1 ? h / 2 : 1) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        for (DWORD kind : {D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX}) {
+            ASSERT_TRUE(d3dx::Resample(mine, w, h, kind).pixels == reference::Resample(ref, w, h, kind).pixels);
+        }
+        mine = d3dx::Resample(mine, w, h, D3DX_FILTER_BOX);
+        ref = reference::Resample(ref, w, h, D3DX_FILTER_BOX);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -487,6 +488,90 @@ TEST_F(NewtonWorldTest, ConvexHullIsExactAndRefusesCloudsItCannotPlace) {
     EXPECT_EQ(std::memcmp(back, m, sizeof(m)), 0);
     NewtonReleaseCollision(world, hull);
     NewtonReleaseCollision(world, mod);
+}
+
+// Hulls made from one cloud have the same points, while any hull of it
+// lives and after; a cloud that differs in one coordinate of one point gets
+// its own hull, and the same points at another stride are the same cloud.
+TEST_F(NewtonWorldTest, EachHullIsTheHullOfItsOwnCloud) {
+    const std::vector<float> cube = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1,
+                                     -1, -1, 1,  1, -1, 1,  -1, 1, 1,  1, 1, 1};
+    auto moved = [&](int point, int axis, float value) {
+        std::vector<float> out = cube;
+        out[point * 3 + axis] = value;
+        return out;
+    };
+    std::vector<float> wide;  // the cube's points four floats apart
+    for (int i = 0; i < 8; ++i) wide.insert(wide.end(), {cube[i * 3], cube[i * 3 + 1], cube[i * 3 + 2], 99.0f});
+    const std::vector<float> quad = {0, 2, 0, 4, 2, 0, 4, 2, 3, 0, 2, 3};
+    struct Case {
+        const char* what;
+        std::vector<float> points;
+        int stride;
+        float lo[3], hi[3];
+    };
+    const Case cases[] = {
+        {"the cube", cube, 12, {-1, -1, -1}, {1, 1, 1}},
+        {"the cube again", cube, 12, {-1, -1, -1}, {1, 1, 1}},
+        {"its last corner's z moved out", moved(7, 2, 3), 12, {-1, -1, -1}, {1, 1, 3}},
+        {"its last corner's y moved out", moved(7, 1, 4), 12, {-1, -1, -1}, {1, 4, 1}},
+        {"its first corner's x moved out", moved(0, 0, -2), 12, {-2, -1, -1}, {1, 1, 1}},
+        {"its middle corner's z moved out", moved(4, 2, 5), 12, {-1, -1, -1}, {1, 1, 5}},
+        {"the cube at a 16-byte stride", wide, 16, {-1, -1, -1}, {1, 1, 1}},
+        {"a flat quad", quad, 12, {0, 1.975f, 0}, {4, 2.025f, 3}},
+        {"the flat quad again", quad, 12, {0, 1.975f, 0}, {4, 2.025f, 3}},
+        {"the cube once more", cube, 12, {-1, -1, -1}, {1, 1, 1}},
+    };
+    auto check = [](NewtonCollision* hull, const Case& c) {
+        ASSERT_NE(hull, nullptr);
+        dFloat lo[3], hi[3];
+        NewtonCollisionCalculateAABB(hull, kIdentity, lo, hi);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], c.lo[k], 2e-3f) << k;
+            EXPECT_NEAR(hi[k], c.hi[k], 2e-3f) << k;
+        }
+    };
+    auto make = [&](NewtonWorld* w, const Case& c) {
+        return NewtonCreateConvexHull(w, static_cast<int>(c.points.size() * 4 / c.stride), c.points.data(), c.stride,
+                                      nullptr);
+    };
+    // All alive together.
+    std::vector<NewtonCollision*> hulls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hulls.push_back(make(world, c));
+        check(hulls.back(), c);
+    }
+    // One after another, each gone before the next is made.
+    for (NewtonCollision* hull : hulls) NewtonReleaseCollision(world, hull);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", alone");
+        NewtonCollision* hull = make(world, c);
+        check(hull, c);
+        NewtonReleaseCollision(world, hull);
+    }
+    // In a second world, while the first world's hull of the cloud lives, and
+    // after the second world is gone.
+    NewtonCollision* kept = make(world, cases[0]);
+    NewtonWorld* other = NewtonCreate(nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", second world");
+        NewtonCollision* hull = make(other, c);
+        check(hull, c);
+        NewtonBody* body = NewtonCreateBody(other, hull);
+        NewtonReleaseCollision(other, hull);
+        EXPECT_NE(body, nullptr);
+    }
+    NewtonDestroy(other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", after the second world");
+        NewtonCollision* hull = make(world, c);
+        check(hull, c);
+        NewtonReleaseCollision(world, hull);
+    }
+    check(kept, cases[0]);
+    NewtonReleaseCollision(world, kept);
 }
 
 // A cloud that spans no volume (a quad, a triangle, a line, one point) gets a
