@@ -3,6 +3,7 @@
 #ifndef QUORVEL_ENTITY_D3D_H
 #define QUORVEL_ENTITY_D3D_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,15 @@ public:
     D3DXMATRIX scaleMatrix;
     std::vector<SceneVertex> baseVertices;
     std::vector<SceneVertex> workingVertices;
-    std::vector<std::vector<SceneVertex>> frameVertices;
+    // The keyframes: frameCount runs of vertexCount vertices each. Entities
+    // given the same frames (every creature of a kind) share one copy.
+    struct AnimationFrames {
+        size_t vertexCount = 0;
+        size_t frameCount = 0;
+        std::vector<SceneVertex> vertices;
+        const SceneVertex* Frame(size_t f) const { return vertices.data() + f * vertexCount; }
+    };
+    std::shared_ptr<const AnimationFrames> frameVertices;  // null: no frames
     std::vector<D3DXMATRIX> frameMatrices;
     std::vector<float> texCoordTable;  // (u, v) pairs
     bool inTable = false;

@@ -1,8 +1,11 @@
 // EntityD3D: keyframes, named ranges and the animation advance.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "EntityD3D.h"
 
@@ -13,10 +16,10 @@ namespace {
 // Whole periods stepped by one advance before the count is taken at once.
 constexpr int kStepLoopLimit = 4096;
 
-void PointBox(const std::vector<SceneVertex>& v, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
+void PointBox(const SceneVertex* v, size_t n, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
     *lo = D3DXVECTOR3(0, 0, 0);
     *hi = D3DXVECTOR3(0, 0, 0);
-    for (size_t i = 0; i < v.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         D3DXVECTOR3 p(v[i].x, v[i].y, v[i].z), q;
         D3DXVec3TransformCoord(&q, &p, &m);
         if (i == 0) {
@@ -34,6 +37,69 @@ float Ratio(float frame, float setup) {
     return frame / setup;
 }
 
+using Frames = EntityD3D::AnimationFrames;
+
+// FNV-1a over the counts and every byte of the frames.
+uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const unsigned char* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const uint64_t counts[2] = {static_cast<uint64_t>(frameCount), static_cast<uint64_t>(n)};
+    mix(counts, sizeof counts);
+    for (int f = 0; f < frameCount; ++f) mix(frames[f], n * sizeof(SceneVertex));
+    return h;
+}
+
+bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
+    if (kept.frameCount != static_cast<size_t>(frameCount) || kept.vertexCount != n) return false;
+    for (int f = 0; f < frameCount; ++f)
+        if (n > 0 && std::memcmp(kept.Frame(static_cast<size_t>(f)), frames[f], n * sizeof(SceneVertex)) != 0)
+            return false;
+    return true;
+}
+
+// The frames every live entity holds, by the hash of their bytes: an entity
+// given frames that are already held (byte for byte) shares them. The frames
+// go when their last entity does; the table forgets them at the next set.
+struct FrameTable {
+    std::mutex lock;
+    std::unordered_multimap<uint64_t, std::weak_ptr<const Frames>> byHash;
+};
+
+FrameTable& SharedFrameTable() {
+    static FrameTable* table = new FrameTable;  // never destroyed: entities may outlive static destruction
+    return *table;
+}
+
+// The shared copy of the frames (made when no live entity holds the same).
+// Throws std::bad_alloc.
+std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+    const uint64_t hash = HashOfFrames(frameCount, frames, n);
+    FrameTable& table = SharedFrameTable();
+    std::lock_guard<std::mutex> hold(table.lock);
+    for (auto it = table.byHash.begin(); it != table.byHash.end();) {
+        if (it->second.expired())
+            it = table.byHash.erase(it);
+        else
+            ++it;
+    }
+    auto range = table.byHash.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        std::shared_ptr<const Frames> kept = it->second.lock();
+        if (kept && SameFrames(*kept, frameCount, frames, n)) return kept;
+    }
+    auto made = std::make_shared<Frames>();
+    made->vertexCount = n;
+    made->frameCount = static_cast<size_t>(frameCount);
+    made->vertices.resize(n * static_cast<size_t>(frameCount));
+    for (int f = 0; f < frameCount; ++f)
+        std::copy(frames[f], frames[f] + n, made->vertices.begin() + static_cast<std::ptrdiff_t>(f * n));
+    table.byHash.emplace(hash, made);
+    return made;
+}
+
 }  // namespace
 
 int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
@@ -41,12 +107,11 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
     for (int i = 0; i < frameCount; ++i)
         if (!frames[i]) return 0;
     const size_t n = baseVertices.size();
-    std::vector<std::vector<SceneVertex>> copies;
+    std::shared_ptr<const AnimationFrames> shared;
     std::vector<D3DXMATRIX> matrices;
     try {
-        copies.resize(static_cast<size_t>(frameCount));
+        shared = ShareFrames(frameCount, frames, n);
         matrices.resize(static_cast<size_t>(frameCount));
-        for (int i = 0; i < frameCount; ++i) copies[i].assign(frames[i], frames[i] + n);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -85,7 +150,7 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
         // The frame's extent is the box of its scaled points (a hull of them has
         // the same box).
         D3DXVECTOR3 lo, hi;
-        PointBox(copies[i], scaleMatrix, &lo, &hi);
+        PointBox(shared->Frame(static_cast<size_t>(i)), n, scaleMatrix, &lo, &hi);
         const D3DXVECTOR3 centre = (lo + hi) * 0.5f, size = hi - lo;
         // A larger frame gets a larger collision.
         D3DXMATRIX s, t;
@@ -93,7 +158,7 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
         D3DXMatrixTranslation(&t, centre.x - centre0.x, centre.y - centre0.y, centre.z - centre0.z);
         D3DXMatrixMultiply(&matrices[i], &s, &t);
     }
-    frameVertices.swap(copies);
+    frameVertices = std::move(shared);
     frameMatrices.swap(matrices);
     previous = current = 0;
     time = 0;
@@ -207,14 +272,14 @@ bool EntityD3D::AdvanceAnimation(float dt) {
             NewtonConvexHullModifierSetMatrix(hullModifier, frameMatrices[m]);
         }
     }
-    if (frameVertices.empty()) return true;
+    if (!frameVertices || frameVertices->frameCount == 0) return true;
     float f = steps ? fps * time : 0.0f;
     f = std::min(std::max(f, 0.0f), 1.0f);
-    const int last = static_cast<int>(frameVertices.size()) - 1;
+    const int last = static_cast<int>(frameVertices->frameCount) - 1;
     // Ranges naming frames the entity does not have show the nearest frame.
-    const std::vector<SceneVertex>& a = frameVertices[std::min(std::max(previous, 0), last)];
-    const std::vector<SceneVertex>& b = frameVertices[std::min(std::max(current, 0), last)];
-    const size_t n = std::min(workingVertices.size(), std::min(a.size(), b.size()));
+    const SceneVertex* a = frameVertices->Frame(static_cast<size_t>(std::min(std::max(previous, 0), last)));
+    const SceneVertex* b = frameVertices->Frame(static_cast<size_t>(std::min(std::max(current, 0), last)));
+    const size_t n = std::min(workingVertices.size(), frameVertices->vertexCount);
     for (size_t v = 0; v < n; ++v) {
         SceneVertex& w = workingVertices[v];
         w.x = a[v].x + (b[v].x - a[v].x) * f;
