@@ -129,13 +129,20 @@ public:
     D3DXMATRIX scaleMatrix;
     std::vector<SceneVertex> baseVertices;
     std::vector<SceneVertex> workingVertices;
-    // The keyframes: frameCount runs of vertexCount vertices each. Entities
-    // given the same frames (every creature of a kind) share one copy.
+    // The keyframes: frameCount runs of vertexCount vertices each, holding
+    // only what the animation reads of a frame: position, normal and (when
+    // any frame has them) texture coordinates; u, v are 0 where none are kept.
+    // Entities given the same frames (every creature of a kind) share one copy.
+    struct FramePoint {
+        float x, y, z, nx, ny, nz;
+    };
     struct AnimationFrames {
         size_t vertexCount = 0;
         size_t frameCount = 0;
-        std::vector<SceneVertex> vertices;
-        const SceneVertex* Frame(size_t f) const { return vertices.data() + f * vertexCount; }
+        std::vector<FramePoint> points;
+        std::vector<float> uv;  // (u, v) pairs parallel to points, or empty
+        const FramePoint* Frame(size_t f) const { return points.data() + f * vertexCount; }
+        const float* FrameUv(size_t f) const { return uv.empty() ? nullptr : uv.data() + 2 * f * vertexCount; }
     };
     std::shared_ptr<const AnimationFrames> frameVertices;  // null: no frames
     std::vector<D3DXMATRIX> frameMatrices;

@@ -16,7 +16,7 @@ namespace {
 // Whole periods stepped by one advance before the count is taken at once.
 constexpr int kStepLoopLimit = 4096;
 
-void PointBox(const SceneVertex* v, size_t n, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
+void PointBox(const EntityD3D::FramePoint* v, size_t n, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
     *lo = D3DXVECTOR3(0, 0, 0);
     *hi = D3DXVECTOR3(0, 0, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -38,8 +38,21 @@ float Ratio(float frame, float setup) {
 }
 
 using Frames = EntityD3D::AnimationFrames;
+using FramePoint = EntityD3D::FramePoint;
 
-// FNV-1a over the counts and every byte of the frames.
+// The bits of what a frame vertex gives the animation, compared bit for bit.
+struct Used {
+    uint32_t bits[8];
+};
+
+Used UsedOf(const SceneVertex& v) {
+    const float f[8] = {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v};
+    Used u;
+    std::memcpy(u.bits, f, sizeof f);
+    return u;
+}
+
+// FNV-1a over the counts and the used bits of every vertex of every frame.
 uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](const void* data, size_t bytes) {
@@ -48,21 +61,41 @@ uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     };
     const uint64_t counts[2] = {static_cast<uint64_t>(frameCount), static_cast<uint64_t>(n)};
     mix(counts, sizeof counts);
-    for (int f = 0; f < frameCount; ++f) mix(frames[f], n * sizeof(SceneVertex));
+    for (int f = 0; f < frameCount; ++f)
+        for (size_t i = 0; i < n; ++i) {
+            const Used u = UsedOf(frames[f][i]);
+            mix(u.bits, sizeof u.bits);
+        }
     return h;
 }
 
 bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
     if (kept.frameCount != static_cast<size_t>(frameCount) || kept.vertexCount != n) return false;
-    for (int f = 0; f < frameCount; ++f)
-        if (n > 0 && std::memcmp(kept.Frame(static_cast<size_t>(f)), frames[f], n * sizeof(SceneVertex)) != 0)
-            return false;
+    for (int f = 0; f < frameCount; ++f) {
+        const FramePoint* p = kept.Frame(static_cast<size_t>(f));
+        const float* uv = kept.FrameUv(static_cast<size_t>(f));
+        for (size_t i = 0; i < n; ++i) {
+            const float mine[8] = {
+                p[i].x, p[i].y, p[i].z, p[i].nx, p[i].ny, p[i].nz, uv ? uv[2 * i] : 0.0f, uv ? uv[2 * i + 1] : 0.0f};
+            const Used u = UsedOf(frames[f][i]);
+            if (std::memcmp(mine, u.bits, sizeof mine) != 0) return false;
+        }
+    }
     return true;
 }
 
+// A frame vertex's texture coordinate that is not +0 (bit for bit).
+bool HasUv(const SceneVertex& v) {
+    const float uv[2] = {v.u, v.v};
+    uint32_t bits[2];
+    std::memcpy(bits, uv, sizeof uv);
+    return (bits[0] | bits[1]) != 0;
+}
+
 // The frames every live entity holds, by the hash of their bytes: an entity
-// given frames that are already held (byte for byte) shares them. The frames
-// go when their last entity does; the table forgets them at the next set.
+// given frames that are already held (bit for bit in what the animation
+// reads) shares them. The frames go when their last entity does; the table
+// forgets them at the next set.
 struct FrameTable {
     std::mutex lock;
     std::unordered_multimap<uint64_t, std::weak_ptr<const Frames>> byHash;
@@ -93,9 +126,21 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     auto made = std::make_shared<Frames>();
     made->vertexCount = n;
     made->frameCount = static_cast<size_t>(frameCount);
-    made->vertices.resize(n * static_cast<size_t>(frameCount));
+    made->points.resize(n * static_cast<size_t>(frameCount));
+    bool anyUv = false;
+    for (int f = 0; f < frameCount && !anyUv; ++f)
+        for (size_t i = 0; i < n && !anyUv; ++i) anyUv = HasUv(frames[f][i]);
+    if (anyUv) made->uv.resize(2 * n * static_cast<size_t>(frameCount));
     for (int f = 0; f < frameCount; ++f)
-        std::copy(frames[f], frames[f] + n, made->vertices.begin() + static_cast<std::ptrdiff_t>(f * n));
+        for (size_t i = 0; i < n; ++i) {
+            const SceneVertex& v = frames[f][i];
+            const size_t k = static_cast<size_t>(f) * n + i;
+            made->points[k] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
+            if (anyUv) {
+                made->uv[2 * k] = v.u;
+                made->uv[2 * k + 1] = v.v;
+            }
+        }
     table.byHash.emplace(hash, made);
     return made;
 }
@@ -277,8 +322,11 @@ bool EntityD3D::AdvanceAnimation(float dt) {
     f = std::min(std::max(f, 0.0f), 1.0f);
     const int last = static_cast<int>(frameVertices->frameCount) - 1;
     // Ranges naming frames the entity does not have show the nearest frame.
-    const SceneVertex* a = frameVertices->Frame(static_cast<size_t>(std::min(std::max(previous, 0), last)));
-    const SceneVertex* b = frameVertices->Frame(static_cast<size_t>(std::min(std::max(current, 0), last)));
+    const size_t fa = static_cast<size_t>(std::min(std::max(previous, 0), last));
+    const size_t fb = static_cast<size_t>(std::min(std::max(current, 0), last));
+    const FramePoint* a = frameVertices->Frame(fa);
+    const FramePoint* b = frameVertices->Frame(fb);
+    const float* uv = frameVertices->FrameUv(fb);
     const size_t n = std::min(workingVertices.size(), frameVertices->vertexCount);
     for (size_t v = 0; v < n; ++v) {
         SceneVertex& w = workingVertices[v];
@@ -288,8 +336,8 @@ bool EntityD3D::AdvanceAnimation(float dt) {
         w.nx = a[v].nx + (b[v].nx - a[v].nx) * f;
         w.ny = a[v].ny + (b[v].ny - a[v].ny) * f;
         w.nz = a[v].nz + (b[v].nz - a[v].nz) * f;
-        w.u = b[v].u;
-        w.v = b[v].v;
+        w.u = uv ? uv[2 * v] : 0.0f;
+        w.v = uv ? uv[2 * v + 1] : 0.0f;
     }
     GeometryChanged();
     return true;

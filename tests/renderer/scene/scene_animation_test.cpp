@@ -316,6 +316,47 @@ TEST_F(SceneAnimation, EqualFramesAreSharedAndStayTheirOwn) {
     EXPECT_EQ(shorter->frameVertices->frameCount, 5u);
 }
 
+// The animation gives the working vertices the frames' positions, normals and
+// texture coordinates as they were given, also when no frame has texture
+// coordinates (kept as none) and the mesh's own were not zero.
+TEST_F(SceneAnimation, FramesGiveTheirOwnTextureCoordinates) {
+    struct UvCase {
+        const char* name;
+        float u, v;  // of every frame vertex
+    };
+    const UvCase cases[] = {{"none", 0.0f, 0.0f}, {"some", 0.25f, 0.75f}, {"negative zero", -0.0f, 0.0f}};
+    for (const UvCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SceneVertex> base(4);
+        for (int i = 0; i < 4; ++i)
+            base[i].x = float(i), base[i].y = 0, base[i].z = float(i % 2), base[i].u = 5, base[i].v = 6;
+        EntityD3D* e = Keep(scene->CreateMesh(4, base.data()));
+        const int tri[3] = {0, 1, 2};
+        scene->AddMeshTriangles(e, "body", 1, tri);
+        ASSERT_TRUE(scene->FinishMeshAsConvexHull(e));
+        std::vector<std::vector<SceneVertex>> given(2, base);
+        for (int f = 0; f < 2; ++f)
+            for (SceneVertex& v : given[f])
+                v.y = float(f), v.nx = 0.5f, v.ny = -0.5f, v.nz = 0.125f, v.u = c.u, v.v = c.v;
+        SceneVertex* ptrs[2] = {given[0].data(), given[1].data()};
+        ASSERT_EQ(e->SetAnimationFrames(2, ptrs), 1);
+        e->AddAnimation(1, 1, "one");
+        e->SetFramesPerSecond(20);
+        ASSERT_TRUE(e->SelectAnimation("one"));
+        e->previous = e->current = 1;
+        e->AdvanceAnimation(0.01f);
+        for (const SceneVertex& w : e->workingVertices) {
+            EXPECT_FLOAT_EQ(w.y, 1.0f);
+            EXPECT_FLOAT_EQ(w.nx, 0.5f);
+            EXPECT_FLOAT_EQ(w.ny, -0.5f);
+            EXPECT_FLOAT_EQ(w.nz, 0.125f);
+            EXPECT_EQ(std::signbit(w.u), std::signbit(c.u));
+            EXPECT_FLOAT_EQ(w.u, c.u);
+            EXPECT_FLOAT_EQ(w.v, c.v);
+        }
+    }
+}
+
 // Finished meshes and primitives hold no shadow-volume room until they build
 // a volume; the first build makes room for every triangle.
 TEST_F(SceneAnimation, ShadowRoomComesWithTheFirstVolume) {
