@@ -183,6 +183,10 @@ public:
         int triangleCount = 0;
         unsigned version = 0;
         bool built = false;
+        // The buffer is one other entities with the same corners may draw
+        // from too (see BuildDrawnGroup): never written again.
+        bool shared = false;
+        uint64_t sharedHash = 0;
     };
     std::vector<DrawnGroup> drawnGroups;
     unsigned geometryVersion = 0;
@@ -193,6 +197,7 @@ private:
     // has no drawable triangle or a device call fails.
     bool BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnGroup& drawn);
     void ReleaseDrawnGroups();
+    void ReleaseDrawnBuffer(DrawnGroup& drawn);
     bool BeginDraw(IDirect3DDevice9** device);
     void ToggleShadowEdge(int a, int b);
 };
