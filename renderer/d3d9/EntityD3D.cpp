@@ -34,10 +34,17 @@ std::unordered_multimap<uint64_t, SharedCorners>& SharedCornerTable() {
     return *table;
 }
 
+// FNV-1a a 32-bit word at a time (equal hashes are compared in full); the
+// corners are a whole number of words.
 uint64_t HashOfBytes(const void* data, size_t bytes) {
+    static_assert(sizeof(SceneVertex) % sizeof(uint32_t) == 0, "corners are whole words");
     uint64_t h = 14695981039346656037ull;
     const unsigned char* b = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    for (size_t i = 0; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
+        uint32_t word;
+        std::memcpy(&word, b + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
     return h;
 }
 

@@ -52,19 +52,18 @@ Used UsedOf(const SceneVertex& v) {
     return u;
 }
 
-// FNV-1a over the counts and the used bits of every vertex of every frame.
+// FNV-1a, a 32-bit word at a time, over the counts and the used bits of every
+// vertex of every frame (equal hashes are compared in full).
 uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](const void* data, size_t bytes) {
-        const unsigned char* b = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    };
-    const uint64_t counts[2] = {static_cast<uint64_t>(frameCount), static_cast<uint64_t>(n)};
-    mix(counts, sizeof counts);
+    auto mix = [&h](uint32_t word) { h = (h ^ word) * 1099511628211ull; };
+    mix(static_cast<uint32_t>(frameCount));
+    mix(static_cast<uint32_t>(n));
+    mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
     for (int f = 0; f < frameCount; ++f)
         for (size_t i = 0; i < n; ++i) {
             const Used u = UsedOf(frames[f][i]);
-            mix(u.bits, sizeof u.bits);
+            for (uint32_t word : u.bits) mix(word);
         }
     return h;
 }
