@@ -19,6 +19,7 @@
 #include "game/play/Projectiles.h"
 #include "game/play/SnowEffect.h"
 #include "game/shell/ShellState.h"
+#include "platform/crt/crt_heap.h"
 
 namespace {
 
@@ -393,6 +394,9 @@ bool LoadLevelStep(const char* levelFile, const char* musicFile) {
     const int step = LoadStep < 0 ? 0 : LoadStep;
     kSteps[step].run(StepContext{levelFile, musicFile, GameScene, CurrentCamera, CurrentHero});
     LoadStep = step + 1;
+    // The load's freed temporaries go back to the system rather than stay
+    // resident through play.
+    if (step == kLastStep) ReturnFreedHeapPages();
     return step == kLastStep;
 }
 

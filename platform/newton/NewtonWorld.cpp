@@ -250,7 +250,14 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
     NewtonWorld* w = nullptr;
     try {
         w = new NewtonWorld();
-        w->configuration = new btDefaultCollisionConfiguration();
+        // Pools of 1024 contact manifolds and pair algorithms instead of
+        // Bullet's 4096 each (3.4 MB less, all of it written at creation);
+        // past the pool Bullet takes more from the heap, so only where they
+        // live changes.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        w->configuration = new btDefaultCollisionConfiguration(pools);
         w->dispatcher = new btCollisionDispatcher(w->configuration);
         w->dispatcher->setNearCallback(ContactNearCallback);
         RegisterFaceContacts(w->dispatcher);

@@ -6,14 +6,86 @@
 #include "EntityD3D.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 using namespace scene;
 
 namespace {
 constexpr float kHalfPi = 1.5707964f;
+
+// Drawn corners shared between entities: the buffers of entities without
+// keyframes whose corners are the same bytes on the same device (the pines of
+// a level), by the hash of those bytes. Every user holds a reference of its
+// own; an entry goes with its last user. A shared buffer is never written
+// again: an entity whose geometry changes leaves it for a buffer of its own.
+// Drawing runs on one thread, as the device does.
+struct SharedCorners {
+    IDirect3DVertexBuffer9* buffer;
+    IDirect3DDevice9* device;
+    UINT bytes;
+    int users;
+};
+
+std::unordered_multimap<uint64_t, SharedCorners>& SharedCornerTable() {
+    static auto* table = new std::unordered_multimap<uint64_t, SharedCorners>;  // entities may outlive statics
+    return *table;
 }
+
+// FNV-1a a 32-bit word at a time (equal hashes are compared in full); the
+// corners are a whole number of words.
+uint64_t HashOfBytes(const void* data, size_t bytes) {
+    static_assert(sizeof(SceneVertex) % sizeof(uint32_t) == 0, "corners are whole words");
+    uint64_t h = 14695981039346656037ull;
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
+        uint32_t word;
+        std::memcpy(&word, b + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A buffer made on device that holds exactly these corners, with a new
+// reference and user for the caller; null when there is none.
+IDirect3DVertexBuffer9* TakeSharedCorners(IDirect3DDevice9* device, const void* corners, UINT bytes, uint64_t hash) {
+    auto range = SharedCornerTable().equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        SharedCorners& c = it->second;
+        if (c.device != device || c.bytes != bytes) continue;
+        void* held = nullptr;
+        if (FAILED(c.buffer->Lock(0, 0, &held, D3DLOCK_READONLY)) || !held) continue;
+        const bool same = std::memcmp(held, corners, bytes) == 0;
+        c.buffer->Unlock();
+        if (!same) continue;
+        c.buffer->AddRef();
+        ++c.users;
+        return c.buffer;
+    }
+    return nullptr;
+}
+
+// The number of entities drawing from a shared buffer.
+int SharedCornerUsers(IDirect3DVertexBuffer9* buffer, uint64_t hash) {
+    auto range = SharedCornerTable().equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.buffer == buffer) return it->second.users;
+    return 0;
+}
+
+// The caller stops using a shared buffer (its own reference is its to release).
+void LeaveSharedCorners(IDirect3DVertexBuffer9* buffer, uint64_t hash) {
+    auto& table = SharedCornerTable();
+    auto range = table.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.buffer != buffer) continue;
+        if (--it->second.users <= 0) table.erase(it);
+        return;
+    }
+}
+}  // namespace
 
 EntityD3D::EntityD3D(RendererD3D* maker) : renderer(maker), maker(maker) {
     D3DXMatrixIdentity(&transform);
@@ -138,9 +210,16 @@ bool EntityD3D::BeginDraw(IDirect3DDevice9** device) {
     return SUCCEEDED((*device)->SetTransform(D3DTS_WORLD, &transform));
 }
 
+void EntityD3D::ReleaseDrawnBuffer(DrawnGroup& drawn) {
+    if (!drawn.buffer) return;
+    if (drawn.shared) LeaveSharedCorners(drawn.buffer, drawn.sharedHash);
+    drawn.shared = false;
+    drawn.buffer->Release();
+    drawn.buffer = nullptr;
+}
+
 void EntityD3D::ReleaseDrawnGroups() {
-    for (DrawnGroup& d : drawnGroups)
-        if (d.buffer) d.buffer->Release();
+    for (DrawnGroup& d : drawnGroups) ReleaseDrawnBuffer(d);
     drawnGroups.clear();
 }
 
@@ -180,9 +259,31 @@ bool EntityD3D::BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnG
         return false;
     }
     const UINT bytes = static_cast<UINT>(triangles) * 3 * kSceneStride;
-    if (drawn.buffer && (drawn.device != device || drawn.bytes != bytes)) {
-        drawn.buffer->Release();
-        drawn.buffer = nullptr;
+    // A buffer no other entity draws from becomes the entity's own again, to
+    // be written in place; one still shared is left (never written), and so
+    // is one of another size or device.
+    if (drawn.buffer && drawn.shared && SharedCornerUsers(drawn.buffer, drawn.sharedHash) == 1) {
+        LeaveSharedCorners(drawn.buffer, drawn.sharedHash);
+        drawn.shared = false;
+    }
+    if (drawn.buffer && (drawn.shared || drawn.device != device || drawn.bytes != bytes)) ReleaseDrawnBuffer(drawn);
+    // Corners of an entity without keyframes change only with its geometry:
+    // entities with the same corners draw from one buffer.
+    const bool shareable = !frameVertices;
+    const uint64_t hash = shareable ? HashOfBytes(corners.data(), bytes) : 0;
+    if (shareable) {
+        if (IDirect3DVertexBuffer9* held = TakeSharedCorners(device, corners.data(), bytes, hash)) {
+            ReleaseDrawnBuffer(drawn);
+            drawn.buffer = held;
+            drawn.device = device;
+            drawn.bytes = bytes;
+            drawn.shared = true;
+            drawn.sharedHash = hash;
+            drawn.triangleCount = triangles;
+            drawn.version = geometryVersion;
+            drawn.built = true;
+            return true;
+        }
     }
     if (!drawn.buffer) {
         // Managed: a buffer kept between frames must not stand in the way of a
@@ -199,6 +300,15 @@ bool EntityD3D::BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnG
     if (FAILED(drawn.buffer->Lock(0, 0, &data, 0)) || !data) return false;
     std::memcpy(data, corners.data(), bytes);
     if (FAILED(drawn.buffer->Unlock())) return false;
+    if (shareable) {
+        try {
+            SharedCornerTable().emplace(hash, SharedCorners{drawn.buffer, device, bytes, 1});
+            drawn.shared = true;
+            drawn.sharedHash = hash;
+        } catch (const std::bad_alloc&) {
+            // Kept as the entity's own.
+        }
+    }
     drawn.triangleCount = triangles;
     drawn.version = geometryVersion;
     drawn.built = true;

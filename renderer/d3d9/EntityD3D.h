@@ -3,6 +3,7 @@
 #ifndef QUORVEL_ENTITY_D3D_H
 #define QUORVEL_ENTITY_D3D_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,22 @@ public:
     D3DXMATRIX scaleMatrix;
     std::vector<SceneVertex> baseVertices;
     std::vector<SceneVertex> workingVertices;
-    std::vector<std::vector<SceneVertex>> frameVertices;
+    // The keyframes: frameCount runs of vertexCount vertices each, holding
+    // only what the animation reads of a frame: position, normal and (when
+    // any frame has them) texture coordinates; u, v are 0 where none are kept.
+    // Entities given the same frames (every creature of a kind) share one copy.
+    struct FramePoint {
+        float x, y, z, nx, ny, nz;
+    };
+    struct AnimationFrames {
+        size_t vertexCount = 0;
+        size_t frameCount = 0;
+        std::vector<FramePoint> points;
+        std::vector<float> uv;  // (u, v) pairs parallel to points, or empty
+        const FramePoint* Frame(size_t f) const { return points.data() + f * vertexCount; }
+        const float* FrameUv(size_t f) const { return uv.empty() ? nullptr : uv.data() + 2 * f * vertexCount; }
+    };
+    std::shared_ptr<const AnimationFrames> frameVertices;  // null: no frames
     std::vector<D3DXMATRIX> frameMatrices;
     std::vector<float> texCoordTable;  // (u, v) pairs
     bool inTable = false;
@@ -167,6 +183,10 @@ public:
         int triangleCount = 0;
         unsigned version = 0;
         bool built = false;
+        // The buffer is one other entities with the same corners may draw
+        // from too (see BuildDrawnGroup): never written again.
+        bool shared = false;
+        uint64_t sharedHash = 0;
     };
     std::vector<DrawnGroup> drawnGroups;
     unsigned geometryVersion = 0;
@@ -177,6 +197,7 @@ private:
     // has no drawable triangle or a device call fails.
     bool BuildDrawnGroup(IDirect3DDevice9* device, const Group& g, DrawnGroup& drawn);
     void ReleaseDrawnGroups();
+    void ReleaseDrawnBuffer(DrawnGroup& drawn);
     bool BeginDraw(IDirect3DDevice9** device);
     void ToggleShadowEdge(int a, int b);
 };

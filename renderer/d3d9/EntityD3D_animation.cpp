@@ -1,8 +1,11 @@
 // EntityD3D: keyframes, named ranges and the animation advance.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "EntityD3D.h"
 
@@ -13,10 +16,10 @@ namespace {
 // Whole periods stepped by one advance before the count is taken at once.
 constexpr int kStepLoopLimit = 4096;
 
-void PointBox(const std::vector<SceneVertex>& v, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
+void PointBox(const EntityD3D::FramePoint* v, size_t n, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
     *lo = D3DXVECTOR3(0, 0, 0);
     *hi = D3DXVECTOR3(0, 0, 0);
-    for (size_t i = 0; i < v.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         D3DXVECTOR3 p(v[i].x, v[i].y, v[i].z), q;
         D3DXVec3TransformCoord(&q, &p, &m);
         if (i == 0) {
@@ -34,6 +37,113 @@ float Ratio(float frame, float setup) {
     return frame / setup;
 }
 
+using Frames = EntityD3D::AnimationFrames;
+using FramePoint = EntityD3D::FramePoint;
+
+// The bits of what a frame vertex gives the animation, compared bit for bit.
+struct Used {
+    uint32_t bits[8];
+};
+
+Used UsedOf(const SceneVertex& v) {
+    const float f[8] = {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v};
+    Used u;
+    std::memcpy(u.bits, f, sizeof f);
+    return u;
+}
+
+// FNV-1a, a 32-bit word at a time, over the counts and the used bits of every
+// vertex of every frame (equal hashes are compared in full).
+uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint32_t word) { h = (h ^ word) * 1099511628211ull; };
+    mix(static_cast<uint32_t>(frameCount));
+    mix(static_cast<uint32_t>(n));
+    mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
+    for (int f = 0; f < frameCount; ++f)
+        for (size_t i = 0; i < n; ++i) {
+            const Used u = UsedOf(frames[f][i]);
+            for (uint32_t word : u.bits) mix(word);
+        }
+    return h;
+}
+
+bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
+    if (kept.frameCount != static_cast<size_t>(frameCount) || kept.vertexCount != n) return false;
+    for (int f = 0; f < frameCount; ++f) {
+        const FramePoint* p = kept.Frame(static_cast<size_t>(f));
+        const float* uv = kept.FrameUv(static_cast<size_t>(f));
+        for (size_t i = 0; i < n; ++i) {
+            const float mine[8] = {
+                p[i].x, p[i].y, p[i].z, p[i].nx, p[i].ny, p[i].nz, uv ? uv[2 * i] : 0.0f, uv ? uv[2 * i + 1] : 0.0f};
+            const Used u = UsedOf(frames[f][i]);
+            if (std::memcmp(mine, u.bits, sizeof mine) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// A frame vertex's texture coordinate that is not +0 (bit for bit).
+bool HasUv(const SceneVertex& v) {
+    const float uv[2] = {v.u, v.v};
+    uint32_t bits[2];
+    std::memcpy(bits, uv, sizeof uv);
+    return (bits[0] | bits[1]) != 0;
+}
+
+// The frames every live entity holds, by the hash of their bytes: an entity
+// given frames that are already held (bit for bit in what the animation
+// reads) shares them. The frames go when their last entity does; the table
+// forgets them at the next set.
+struct FrameTable {
+    std::mutex lock;
+    std::unordered_multimap<uint64_t, std::weak_ptr<const Frames>> byHash;
+};
+
+FrameTable& SharedFrameTable() {
+    static FrameTable* table = new FrameTable;  // never destroyed: entities may outlive static destruction
+    return *table;
+}
+
+// The shared copy of the frames (made when no live entity holds the same).
+// Throws std::bad_alloc.
+std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+    const uint64_t hash = HashOfFrames(frameCount, frames, n);
+    FrameTable& table = SharedFrameTable();
+    std::lock_guard<std::mutex> hold(table.lock);
+    for (auto it = table.byHash.begin(); it != table.byHash.end();) {
+        if (it->second.expired())
+            it = table.byHash.erase(it);
+        else
+            ++it;
+    }
+    auto range = table.byHash.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        std::shared_ptr<const Frames> kept = it->second.lock();
+        if (kept && SameFrames(*kept, frameCount, frames, n)) return kept;
+    }
+    auto made = std::make_shared<Frames>();
+    made->vertexCount = n;
+    made->frameCount = static_cast<size_t>(frameCount);
+    made->points.resize(n * static_cast<size_t>(frameCount));
+    bool anyUv = false;
+    for (int f = 0; f < frameCount && !anyUv; ++f)
+        for (size_t i = 0; i < n && !anyUv; ++i) anyUv = HasUv(frames[f][i]);
+    if (anyUv) made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+    for (int f = 0; f < frameCount; ++f)
+        for (size_t i = 0; i < n; ++i) {
+            const SceneVertex& v = frames[f][i];
+            const size_t k = static_cast<size_t>(f) * n + i;
+            made->points[k] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
+            if (anyUv) {
+                made->uv[2 * k] = v.u;
+                made->uv[2 * k + 1] = v.v;
+            }
+        }
+    table.byHash.emplace(hash, made);
+    return made;
+}
+
 }  // namespace
 
 int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
@@ -41,12 +151,11 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
     for (int i = 0; i < frameCount; ++i)
         if (!frames[i]) return 0;
     const size_t n = baseVertices.size();
-    std::vector<std::vector<SceneVertex>> copies;
+    std::shared_ptr<const AnimationFrames> shared;
     std::vector<D3DXMATRIX> matrices;
     try {
-        copies.resize(static_cast<size_t>(frameCount));
+        shared = ShareFrames(frameCount, frames, n);
         matrices.resize(static_cast<size_t>(frameCount));
-        for (int i = 0; i < frameCount; ++i) copies[i].assign(frames[i], frames[i] + n);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -85,7 +194,7 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
         // The frame's extent is the box of its scaled points (a hull of them has
         // the same box).
         D3DXVECTOR3 lo, hi;
-        PointBox(copies[i], scaleMatrix, &lo, &hi);
+        PointBox(shared->Frame(static_cast<size_t>(i)), n, scaleMatrix, &lo, &hi);
         const D3DXVECTOR3 centre = (lo + hi) * 0.5f, size = hi - lo;
         // A larger frame gets a larger collision.
         D3DXMATRIX s, t;
@@ -93,7 +202,7 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
         D3DXMatrixTranslation(&t, centre.x - centre0.x, centre.y - centre0.y, centre.z - centre0.z);
         D3DXMatrixMultiply(&matrices[i], &s, &t);
     }
-    frameVertices.swap(copies);
+    frameVertices = std::move(shared);
     frameMatrices.swap(matrices);
     previous = current = 0;
     time = 0;
@@ -207,14 +316,17 @@ bool EntityD3D::AdvanceAnimation(float dt) {
             NewtonConvexHullModifierSetMatrix(hullModifier, frameMatrices[m]);
         }
     }
-    if (frameVertices.empty()) return true;
+    if (!frameVertices || frameVertices->frameCount == 0) return true;
     float f = steps ? fps * time : 0.0f;
     f = std::min(std::max(f, 0.0f), 1.0f);
-    const int last = static_cast<int>(frameVertices.size()) - 1;
+    const int last = static_cast<int>(frameVertices->frameCount) - 1;
     // Ranges naming frames the entity does not have show the nearest frame.
-    const std::vector<SceneVertex>& a = frameVertices[std::min(std::max(previous, 0), last)];
-    const std::vector<SceneVertex>& b = frameVertices[std::min(std::max(current, 0), last)];
-    const size_t n = std::min(workingVertices.size(), std::min(a.size(), b.size()));
+    const size_t fa = static_cast<size_t>(std::min(std::max(previous, 0), last));
+    const size_t fb = static_cast<size_t>(std::min(std::max(current, 0), last));
+    const FramePoint* a = frameVertices->Frame(fa);
+    const FramePoint* b = frameVertices->Frame(fb);
+    const float* uv = frameVertices->FrameUv(fb);
+    const size_t n = std::min(workingVertices.size(), frameVertices->vertexCount);
     for (size_t v = 0; v < n; ++v) {
         SceneVertex& w = workingVertices[v];
         w.x = a[v].x + (b[v].x - a[v].x) * f;
@@ -223,8 +335,8 @@ bool EntityD3D::AdvanceAnimation(float dt) {
         w.nx = a[v].nx + (b[v].nx - a[v].nx) * f;
         w.ny = a[v].ny + (b[v].ny - a[v].ny) * f;
         w.nz = a[v].nz + (b[v].nz - a[v].nz) * f;
-        w.u = b[v].u;
-        w.v = b[v].v;
+        w.u = uv ? uv[2 * v] : 0.0f;
+        w.v = uv ? uv[2 * v + 1] : 0.0f;
     }
     GeometryChanged();
     return true;

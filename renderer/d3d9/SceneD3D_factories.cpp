@@ -74,13 +74,7 @@ Entity* SceneD3D::FinishPrimitive(EntityD3D* e, NewtonCollision* collision) {
     e->primitive = true;
     e->finished = true;
     e->ResetWorkingVertices();
-    try {
-        e->SizeShadowBuffers();
-    } catch (const std::bad_alloc&) {
-        if (collision) NewtonReleaseCollision(world, collision);
-        delete e;
-        return nullptr;
-    }
+    // The shadow buffers are sized when a volume is first built.
     if (!MakeBody(e, collision) || !EnterTable(e)) {
         delete e;
         return nullptr;
@@ -297,8 +291,6 @@ bool SceneD3D::AddTriangles(Entity* mesh, const char* group, int triangleCount, 
             e->groups.push_back(std::move(fresh));
         }
         e->GeometryChanged();
-        // Triangles added after the body was made still get shadow-volume room.
-        if (e->finished) e->SizeShadowBuffers();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -317,12 +309,8 @@ bool SceneD3D::AddMeshTrianglesWithTexCoords(Entity* mesh, const char* group, in
 
 bool SceneD3D::FinishMesh(Entity* mesh, NewtonCollision* collision) {
     EntityD3D* e = AsEntity(mesh);
-    try {
-        e->SizeShadowBuffers();
-    } catch (const std::bad_alloc&) {
-        if (collision) NewtonReleaseCollision(world, collision);
-        return false;
-    }
+    // The shadow buffers are sized when a volume is first built: most
+    // entities never cast one.
     if (!MakeBody(e, collision)) return false;
     if (!EnterTable(e)) {
         NewtonDestroyBody(world, e->body);

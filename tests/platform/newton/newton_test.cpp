@@ -203,6 +203,24 @@ struct RejectCase {
     bool fallsThrough;
 };
 
+// More bodies touching at once than the world pools contacts for: every one
+// of them still rests on the floor.
+TEST_F(NewtonWorldTest, MoreTouchingPairsThanThePoolHoldsAllCollide) {
+    Box(200, 1, 200, 0, 0, 0, 0);
+    std::vector<NewtonBody*> balls;
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k < 40; ++k) {
+            NewtonBody* ball = Sphere(0.5f, 1, -78.0f + 4.0f * i, 1.2f, -78.0f + 4.0f * k);
+            NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
+            balls.push_back(ball);
+        }
+    Run(60);
+    int resting = 0;
+    for (NewtonBody* b : balls)
+        if (std::fabs(Y(b) - 1.0f) < 0.05f) ++resting;
+    EXPECT_EQ(resting, static_cast<int>(balls.size()));
+}
+
 TEST_F(NewtonWorldTest, RejectionTable) {
     const RejectCase cases[] = {
         {"accepted", 1, 1, true, false},

@@ -265,4 +265,116 @@ TEST_F(SceneAnimation, ShadowBuffersGrowWithLaterTriangles) {
     EXPECT_LE(static_cast<size_t>(e->volumeTriangleCount) * 3, e->shadowVolume.size());
 }
 
+// Entities given frames with the same bytes hold one copy of them; frames that
+// differ anywhere are kept apart; the copy outlives the entity that made it
+// for as long as another holds it, and the caller's arrays may go at once.
+TEST_F(SceneAnimation, EqualFramesAreSharedAndStayTheirOwn) {
+    EntityD3D* first = Animated(6);
+    const std::vector<std::vector<SceneVertex>> kept = frames;
+    EntityD3D* same = Animated(6);
+    // The same frames except one coordinate of the last frame's last vertex.
+    std::vector<std::vector<SceneVertex>> other = kept;
+    other[5][3].z += 0.5f;
+    EntityD3D* differs = Keep(scene->CreateMesh(4, kept[0].data()));
+    const int tri[3] = {0, 1, 2};
+    scene->AddMeshTriangles(differs, "body", 1, tri);
+    ASSERT_TRUE(scene->FinishMeshAsConvexHull(differs));
+    {
+        std::vector<std::vector<SceneVertex>> given = other;
+        std::vector<SceneVertex*> ptrs;
+        for (auto& f : given) ptrs.push_back(f.data());
+        ASSERT_EQ(differs->SetAnimationFrames(6, ptrs.data()), 1);
+        for (auto& f : given) std::fill(f.begin(), f.end(), SceneVertex{});  // the caller's copy is its own
+    }
+    ASSERT_TRUE(first->frameVertices && same->frameVertices && differs->frameVertices);
+    EXPECT_EQ(first->frameVertices.get(), same->frameVertices.get());
+    EXPECT_NE(first->frameVertices.get(), differs->frameVertices.get());
+
+    // Each shows its own frames: frame 5 of the one that differs has the moved vertex.
+    auto showLast = [](EntityD3D* e) {
+        e->AddAnimation(5, 5, "last");
+        e->SetFramesPerSecond(20);
+        EXPECT_TRUE(e->SelectAnimation("last"));
+        e->previous = e->current = 5;
+        e->AdvanceAnimation(0.01f);
+        return e->workingVertices[3];
+    };
+    EXPECT_FLOAT_EQ(showLast(differs).z, other[5][3].z);
+    EXPECT_FLOAT_EQ(showLast(same).z, kept[5][3].z);
+
+    // The first entity goes; the one sharing with it still has the frames, and
+    // a later entity with the same frames shares them too.
+    const EntityD3D::AnimationFrames* shared = same->frameVertices.get();
+    entities.erase(std::find(entities.begin(), entities.end(), first));
+    scene->DestroyEntity(first);
+    EXPECT_FLOAT_EQ(showLast(same).y, kept[5][3].y);
+    EntityD3D* later = Animated(6);
+    EXPECT_EQ(later->frameVertices.get(), shared);
+    // Fewer frames of the same vertices are other frames.
+    EntityD3D* shorter = Animated(5);
+    EXPECT_NE(shorter->frameVertices.get(), shared);
+    EXPECT_EQ(shorter->frameVertices->frameCount, 5u);
+}
+
+// The animation gives the working vertices the frames' positions, normals and
+// texture coordinates as they were given, also when no frame has texture
+// coordinates (kept as none) and the mesh's own were not zero.
+TEST_F(SceneAnimation, FramesGiveTheirOwnTextureCoordinates) {
+    struct UvCase {
+        const char* name;
+        float u, v;  // of every frame vertex
+    };
+    const UvCase cases[] = {{"none", 0.0f, 0.0f}, {"some", 0.25f, 0.75f}, {"negative zero", -0.0f, 0.0f}};
+    for (const UvCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SceneVertex> base(4);
+        for (int i = 0; i < 4; ++i)
+            base[i].x = float(i), base[i].y = 0, base[i].z = float(i % 2), base[i].u = 5, base[i].v = 6;
+        EntityD3D* e = Keep(scene->CreateMesh(4, base.data()));
+        const int tri[3] = {0, 1, 2};
+        scene->AddMeshTriangles(e, "body", 1, tri);
+        ASSERT_TRUE(scene->FinishMeshAsConvexHull(e));
+        std::vector<std::vector<SceneVertex>> given(2, base);
+        for (int f = 0; f < 2; ++f)
+            for (SceneVertex& v : given[f])
+                v.y = float(f), v.nx = 0.5f, v.ny = -0.5f, v.nz = 0.125f, v.u = c.u, v.v = c.v;
+        SceneVertex* ptrs[2] = {given[0].data(), given[1].data()};
+        ASSERT_EQ(e->SetAnimationFrames(2, ptrs), 1);
+        e->AddAnimation(1, 1, "one");
+        e->SetFramesPerSecond(20);
+        ASSERT_TRUE(e->SelectAnimation("one"));
+        e->previous = e->current = 1;
+        e->AdvanceAnimation(0.01f);
+        for (const SceneVertex& w : e->workingVertices) {
+            EXPECT_FLOAT_EQ(w.y, 1.0f);
+            EXPECT_FLOAT_EQ(w.nx, 0.5f);
+            EXPECT_FLOAT_EQ(w.ny, -0.5f);
+            EXPECT_FLOAT_EQ(w.nz, 0.125f);
+            EXPECT_EQ(std::signbit(w.u), std::signbit(c.u));
+            EXPECT_FLOAT_EQ(w.u, c.u);
+            EXPECT_FLOAT_EQ(w.v, c.v);
+        }
+    }
+}
+
+// Finished meshes and primitives hold no shadow-volume room until they build
+// a volume; the first build makes room for every triangle.
+TEST_F(SceneAnimation, ShadowRoomComesWithTheFirstVolume) {
+    EntityD3D* box = Keep(scene->CreateBox(2, 2, 2));
+    EntityD3D* mesh = Animated(2);
+    for (EntityD3D* e : {box, mesh}) {
+        EXPECT_EQ(e->shadowVolume.capacity(), 0u);
+        EXPECT_EQ(e->shadowEdges.capacity(), 0u);
+    }
+    renderer->farPlane = 10;
+    for (EntityD3D* e : {box, mesh}) {
+        e->ResetTransform();
+        e->BuildShadowVolume(0, -1, 0);
+        const size_t triangles = static_cast<size_t>(e->TotalTriangles());
+        EXPECT_GE(e->shadowVolume.size(), triangles * 18);
+        EXPECT_GE(e->shadowEdges.size(), triangles * 6);
+        EXPECT_GT(e->volumeTriangleCount, 0);
+    }
+}
+
 }  // namespace

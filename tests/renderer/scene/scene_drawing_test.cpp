@@ -282,6 +282,68 @@ struct GeometryChange {
 
 // Each entity's corners are made once and drawn again from its own buffer
 // until its geometry changes; every change shows in the next draw.
+// Entities without keyframes whose corners are the same draw from one buffer;
+// one whose geometry changes gets a buffer of its own and the others keep
+// drawing the corners they had, also after the first entity is gone.
+TEST_F(SceneDrawing, EntitiesWithTheSameCornersShareTheirBuffer) {
+    auto make = [this](float y) {
+        std::vector<SceneVertex> v(3);
+        const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        for (int i = 0; i < 3; ++i) v[i].x = p[i][0], v[i].y = p[i][1] + y, v[i].z = p[i][2], v[i].u = v[i].v = 0;
+        EntityD3D* e = static_cast<EntityD3D*>(scene->CreateMesh(3, v.data()));
+        entities.push_back(e);
+        const int tri[3] = {0, 1, 2};
+        EXPECT_TRUE(scene->AddMeshTriangles(e, "body", 1, tri));
+        EXPECT_TRUE(scene->FinishMeshAsConvexHull(e));
+        e->ResetTransform();
+        return e;
+    };
+    EntityD3D* first = make(0);
+    EntityD3D* second = make(0);
+    EntityD3D* other = make(5);  // other corners
+    rec.ClearLog();
+    ASSERT_TRUE(first->Draw());
+    ASSERT_TRUE(second->Draw());
+    ASSERT_TRUE(other->Draw());
+    EXPECT_EQ(rec.Count("CreateVertexBuffer"), 2u);
+    ASSERT_EQ(first->drawnGroups.size(), 1u);
+    EXPECT_EQ(first->drawnGroups[0].buffer, second->drawnGroups[0].buffer);
+    EXPECT_NE(first->drawnGroups[0].buffer, other->drawnGroups[0].buffer);
+
+    // The second entity's geometry changes: a buffer of its own; the first
+    // still draws its corners.
+    second->workingVertices[1].x = 9;
+    second->GeometryChanged();
+    rec.ClearLog();
+    ASSERT_TRUE(second->Draw());
+    ASSERT_TRUE(first->Draw());
+    EXPECT_EQ(rec.Count("CreateVertexBuffer"), 1u);
+    EXPECT_NE(first->drawnGroups[0].buffer, second->drawnGroups[0].buffer);
+    auto drawn = DrawnCorners(rec);
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[0].size(), 3u);
+    ASSERT_EQ(drawn[1].size(), 3u);
+    EXPECT_EQ(drawn[0][1].x, 9.0f);
+    EXPECT_EQ(drawn[1][1].x, 1.0f);
+
+    // The first goes; a new entity with its corners shares the buffer the
+    // first left to nobody else, or makes one: either way it draws them.
+    entities.erase(std::find(entities.begin(), entities.end(), first));
+    scene->DestroyEntity(first);
+    EntityD3D* later = make(0);
+    EntityD3D* again = make(0);
+    rec.ClearLog();
+    ASSERT_TRUE(later->Draw());
+    ASSERT_TRUE(again->Draw());
+    EXPECT_EQ(rec.Count("CreateVertexBuffer"), 1u);
+    EXPECT_EQ(later->drawnGroups[0].buffer, again->drawnGroups[0].buffer);
+    drawn = DrawnCorners(rec);
+    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn[1].size(), 3u);
+    EXPECT_EQ(drawn[1][1].x, 1.0f);
+    EXPECT_EQ(drawn[1][2].y, 1.0f);
+}
+
 TEST_F(SceneDrawing, EntityCornersAreKeptUntilTheGeometryChanges) {
     const GeometryChange cases[] = {
         {"nothing changed", [](SceneD3D*, EntityD3D*) {}, false,
@@ -375,6 +437,10 @@ TEST_F(SceneDrawing, EntityCornersAreKeptUntilTheGeometryChanges) {
         if (drawn[0].size() == drawn[1].size()) {
             EXPECT_EQ(std::memcmp(drawn[0].data(), drawn[1].data(), drawn[0].size() * sizeof(SceneVertex)), 0);
         }
+        // Each case on its own: an entity left from an earlier case, with the
+        // same corners, would share its buffer.
+        entities.pop_back();
+        scene->DestroyEntity(e);
     }
 }
 

@@ -137,6 +137,42 @@ TEST_F(ScenePixels, LitEntityAppearsWhereTheCameraPutsIt) {
     EXPECT_TRUE(Near(Pixel(512 + 404, 384), Rgb{255, 0, 0}, 8));
 }
 
+// Two boxes of the same corners draw from one buffer on GL: both show where
+// they stand, also after a device reset.
+TEST_F(ScenePixels, BoxesSharingTheirCornersBothDrawAcrossAReset) {
+    EntityD3D* left = RedBox();
+    EntityD3D* right = RedBox();
+    left->Translate(-20, 0, 0);
+    right->Translate(20, 0, 0);
+    FrontLight(0);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first frame" : "after the reset");
+        Begin();
+        ASSERT_TRUE(left->Draw());
+        ASSERT_TRUE(right->Draw());
+        End();
+        EXPECT_TRUE(Near(Pixel(512 - 404, 384), Rgb{255, 0, 0}, 8));
+        EXPECT_TRUE(Near(Pixel(512 + 404, 384), Rgb{255, 0, 0}, 8));
+        EXPECT_TRUE(Near(Pixel(512, 384), Rgb{0, 0, 0}, 0));
+        ASSERT_EQ(left->drawnGroups.size(), 1u);
+        EXPECT_EQ(left->drawnGroups[0].buffer, right->drawnGroups[0].buffer);
+        if (pass == 0) {
+            D3DPRESENT_PARAMETERS pp = renderer.presentParams;
+            ASSERT_EQ(renderer.device->Reset(&pp), D3D_OK);
+            // What the renderer sends again after a reset of a lost device.
+            ASSERT_TRUE(stage.SetStandardView());
+            renderer.SetDepthTest(renderer.states.depthTest);
+            renderer.SetCullMode(renderer.states.cullMode);
+            renderer.SetShadeMode(renderer.states.shadeMode);
+            renderer.SetBlending(renderer.states.blending);
+            renderer.SetAlphaTest(renderer.states.alphaTest);
+            renderer.SetLighting(renderer.states.lighting);
+            scene->RestoreLights();
+            renderer.SetTextureFilter(renderer.states.textureFilter);
+        }
+    }
+}
+
 // A group naming a vertex past the mesh's end is refused when added, so it
 // cannot leave a group with nothing to draw, which would fail the whole draw.
 TEST_F(ScenePixels, AMeshWithARefusedGroupDrawsItsOtherGroups) {
