@@ -54,6 +54,13 @@ D3DMATRIX GLProjection(const D3DMATRIX& p) {
     return r;
 }
 
+bool IsIdentity(const D3DMATRIX& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
 }  // namespace
 
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -70,6 +77,12 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     // The stream source is unset by a draw from user memory, as on Direct3D.
     rec_.ClearStream();
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
+}
+
+bool GLDevice::RangeFogComputedHere() const {
+    const DWORD* rs = rec_.st.renderStates;
+    return rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE && rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE &&
+           rs[D3DRS_RANGEFOGENABLE] && !core_->fogDistance;
 }
 
 bool GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
@@ -122,6 +135,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     const DWORD* rs = rec_.st.renderStates;
     bool pre = layout.pretransformed;
     bool lit = !pre && rs[D3DRS_LIGHTING];
+    bool placed = false;  // positions made here, in scratchFloats_
 
     if (pre) {
         // Screen-space vertices: pixels of the whole target, depth as given, clipped
@@ -143,6 +157,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
         gl.glMatrixMode(GL_MODELVIEW);
         gl.glLoadIdentity();
         projectionDirty_ = modelviewDirty_ = true;
+        viewLoaded_ = false;
         gl.glViewport(0, drawableHeight_ - (GLint)bbHeight_, (GLsizei)bbWidth_, (GLsizei)bbHeight_);
         gl.glDepthRange(0.0, 1.0);
         const D3DVIEWPORT9& v = rec_.st.viewport;
@@ -157,12 +172,34 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
             projectionDirty_ = false;
         }
         if (lit && lightsDirty_) ApplyLights();
-        if (modelviewDirty_) {
+        const D3DMATRIX& world = rec_.st.transforms[D3DTS_WORLD];
+        // A small unlit draw takes its world transform here, with GL holding the
+        // view alone: a new world matrix per sprite then sends GL nothing, and
+        // consecutive sprites stay one GL draw. Unlit, the normals are not used;
+        // range fog computed here needs the world transform and keeps GL's.
+        placed = !lit && count <= kImmediateVertices && !RangeFogComputedHere() && !IsIdentity(world);
+        if (placed) {
+            if (!viewLoaded_) {
+                gl.glMatrixMode(GL_MODELVIEW);
+                gl.glLoadMatrixf(&rec_.st.transforms[D3DTS_VIEW]._11);
+                viewLoaded_ = true;
+            }
+            modelviewDirty_ = true;  // GL does not hold world x view
+            scratchFloats_.resize((size_t)count * 4);
+            for (UINT i = 0; i < count; ++i) {
+                float p[3];
+                std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
+                float* o = &scratchFloats_[(size_t)i * 4];
+                for (int c = 0; c < 4; ++c)
+                    o[c] = p[0] * world.m[0][c] + p[1] * world.m[1][c] + p[2] * world.m[2][c] + world.m[3][c];
+            }
+        } else if (modelviewDirty_) {
             D3DMATRIX mv;
-            Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &mv);
+            Multiply(world, rec_.st.transforms[D3DTS_VIEW], &mv);
             gl.glMatrixMode(GL_MODELVIEW);
             gl.glLoadMatrixf(&mv._11);
             modelviewDirty_ = false;
+            viewLoaded_ = IsIdentity(world);  // then world x view is the view, exactly
         }
     }
 
@@ -199,7 +236,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     const bool fogCoords = ApplyFog(pre, layout, vertices, count, stride);
 
     if (count <= kImmediateVertices) {
-        DrawImmediate(type, layout, vertices, count, stride, fogCoords);
+        DrawImmediate(type, layout, vertices, count, stride, fogCoords, pre || placed);
     } else {
         DrawArrays(type, layout, vertices, count, stride, fogCoords);
     }
@@ -220,8 +257,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
 // the first vertex of each triangle first (the provoking vertex the device
 // asks for), so that the triangles, their winding and flat shading stay the same.
 void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                             UINT count, UINT stride, bool fogCoords) {
-    const bool pre = layout.pretransformed;
+                             UINT count, UINT stride, bool fogCoords, bool placed) {
     int units[kUnits];
     int unitCount = 0;
     for (int u = 0; u < kUnits; ++u) {
@@ -250,7 +286,7 @@ void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layou
             gl.glMultiTexCoord2fv(GL_TEXTURE0 + u, f);
         }
         if (fogCoords) gl.glFogCoordf(scratchFloats_[i]);
-        if (pre) {
+        if (placed) {
             gl.glVertex4fv(&scratchFloats_[(size_t)i * 4]);
         } else {
             std::memcpy(f, v + layout.position, 3 * sizeof(float));
