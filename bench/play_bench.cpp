@@ -1,11 +1,12 @@
-// Play on the largest demo level (level 4) through the real back end: the CPU
-// time of one logic tick after a drawn frame (as play runs them, with 13, 26
-// and 52 creatures) beside the physics step alone, one drawn frame beside
-// the same frame with the banana group drawn whole (no distance or sight
-// culling), and the longest of the 51 loading steps beside the level file
-// read on its own. Runs from anywhere: the run folder is BRAKKA_RUN_DIR, else
-// the current folder when it is a run folder (build/run), else the build's;
-// SDL's offscreen driver unless told otherwise.
+// The title screen's drawn frame, and play on the largest demo level (level 4)
+// through the real back end: the CPU time of one logic tick after a drawn
+// frame (as play runs them, with 13, 26 and 52 creatures) beside the physics
+// step alone, one drawn frame beside the same frame with the banana group
+// drawn whole (no distance or sight culling), and the longest of the 51
+// loading steps beside the level file read on its own. Runs from anywhere: the
+// run folder is BRAKKA_RUN_DIR, else the current folder when it is a run
+// folder (build/run), else the build's; SDL's offscreen driver unless told
+// otherwise.
 //
 // Budget: a tick plus a drawn frame under 10% of the 0.05 s tick (5 ms); no
 // loading step longer than the 0.06 s between drawn frames.
@@ -40,6 +41,7 @@
 #include "game/play/PlayDraw.h"
 #include "game/play/PlayFrame.h"
 #include "game/play/PlayState.h"
+#include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"
@@ -114,6 +116,26 @@ bool StartGame() {
     GameInput = &g_input;
     return true;
 }
+
+// One drawn frame of the title screen as the frame loop draws it: clear, the
+// screen camera, the three pictures (background, button strip, exit button),
+// present. CPU time of the whole process.
+void BM_TitleFrame(benchmark::State& state) {
+    TitleScreen title;
+    for (auto _ : state) {
+        GameRenderer->Clear(true, true, true, 0);
+        GameRenderer->SetCamera(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}, Vec3{0.0f, 1.0f, 0.0f});
+        if (!GameRenderer->BeginScene()) return state.SkipWithError("the scene did not begin");
+        GameDrawer->Begin();
+        GameRenderer->SetLighting(false);
+        GameRenderer->SetDepthTest(false);
+        if (!title.Draw()) return state.SkipWithError("the title did not draw");
+        GameDrawer->End();
+        GameRenderer->EndScene();
+        GameRenderer->Present();
+    }
+}
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 // The behaviour creatures of the level's groups.
 std::vector<std::pair<CreatureGroup*, WorldObject*>> Creatures() {
