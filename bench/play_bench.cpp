@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -290,11 +291,23 @@ double ResidentMegabytes() {
     return kb / 1024.0;
 }
 
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // CPU time of the whole process: the software GL draws on its own threads.
-// The counter is the resident memory in play.
+// The counters are the resident memory in play and the CPU time per frame of
+// the main thread alone (the game's drawing, GL's vertex work and the binning
+// of triangles into tiles; the rest is the rasteriser's threads).
 void BM_DrawnFrame(benchmark::State& state) {
     if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
+    const double t0 = ThreadCpuSeconds();
     for (auto _ : state) Pass(false, true);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["main_thread_ms"] = n > 0 ? (ThreadCpuSeconds() - t0) * 1000.0 / n : 0.0;
     state.counters["resident_mb"] = ResidentMegabytes();
 }
 BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();

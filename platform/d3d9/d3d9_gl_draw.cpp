@@ -79,6 +79,50 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
 }
 
+UINT GLDevice::KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+                                   UINT stride) {
+    D3DMATRIX wv, m;
+    Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &wv);
+    Multiply(wv, rec_.st.transforms[D3DTS_PROJECTION], &m);
+    // One bit per side of Direct3D's clip volume (-w <= x, y <= w, 0 <= z <= w)
+    // that a vertex lies beyond. The margin, far above float rounding, keeps
+    // every triangle GL might still draw a pixel of.
+    outcodes_.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
+        const float w = c[3];
+        auto beyond = [](float amount, float scale) { return amount > 1e-4f * scale; };
+        std::uint8_t code = 0;
+        code |= beyond(-w - c[0], std::fabs(c[0]) + std::fabs(w)) ? 1 : 0;
+        code |= beyond(c[0] - w, std::fabs(c[0]) + std::fabs(w)) ? 2 : 0;
+        code |= beyond(-w - c[1], std::fabs(c[1]) + std::fabs(w)) ? 4 : 0;
+        code |= beyond(c[1] - w, std::fabs(c[1]) + std::fabs(w)) ? 8 : 0;
+        code |= beyond(-c[2], std::fabs(c[2]) + std::fabs(w)) ? 16 : 0;
+        code |= beyond(c[2] - w, std::fabs(c[2]) + std::fabs(w)) ? 32 : 0;
+        outcodes_[i] = code;
+    }
+    UINT kept = 0;
+    bool culled = false;
+    for (UINT t = 0; t + 2 < count; t += 3) {
+        if (outcodes_[t] & outcodes_[t + 1] & outcodes_[t + 2]) {
+            if (!culled) {
+                // The first culled triangle: the ones before it are copied now.
+                scratchVertices_.resize((size_t)count * stride);
+                std::memcpy(scratchVertices_.data(), vertices, (size_t)t * stride);
+                culled = true;
+            }
+            continue;
+        }
+        if (culled) std::memcpy(scratchVertices_.data() + (size_t)kept * stride, vertices + (size_t)t * stride,
+                                (size_t)3 * stride);
+        kept += 3;
+    }
+    return culled ? kept : count;
+}
+
 bool GLDevice::RangeFogComputedHere() const {
     const DWORD* rs = rec_.st.renderStates;
     return rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE && rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE &&
@@ -200,6 +244,18 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
             gl.glLoadMatrixf(&mv._11);
             modelviewDirty_ = false;
             viewLoaded_ = IsIdentity(world);  // then world x view is the view, exactly
+        }
+    }
+
+    // Triangles that lie wholly outside the view volume draw no pixel: large
+    // triangle lists (level meshes) go to GL without them, which spares the
+    // software rasteriser's vertex work (lighting, fog) on most of a level.
+    if (!pre && type == D3DPT_TRIANGLELIST && count > kImmediateVertices && rs[D3DRS_FILLMODE] == D3DFILL_SOLID) {
+        const UINT kept = KeepTrianglesInView(layout, vertices, count, stride);
+        if (kept == 0) return D3D_OK;
+        if (kept < count) {
+            vertices = scratchVertices_.data();
+            count = kept;
         }
     }
 

@@ -192,6 +192,9 @@ private:
     // scratchFloats_, for this draw only.
     bool ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                   UINT stride);
+    // Drops the triangles of a list that lie wholly outside the view volume:
+    // the count of vertices kept, those in scratchVertices_ when fewer than count.
+    UINT KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count, UINT stride);
     // Range fog whose coordinates ApplyFog computes (from the world and view transforms).
     bool RangeFogComputedHere() const;
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride);
@@ -246,6 +249,8 @@ private:
 
     std::vector<float> scratchFloats_;
     std::vector<std::uint32_t> scratchColors_;
+    std::vector<std::uint8_t> scratchVertices_;
+    std::vector<std::uint8_t> outcodes_;
 };
 
 class GLDirect3D9 : public win32::ComObject<IDirect3D9> {

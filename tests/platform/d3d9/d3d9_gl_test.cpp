@@ -803,6 +803,70 @@ TEST_F(GLDevice, WorldTransformGivesTheSamePixelsOnEitherPath) {
     EXPECT_TRUE(small == large);
 }
 
+// Large triangle lists go to GL without the triangles that lie wholly beyond
+// one side of the view volume. A list with such triangles first, in the middle
+// and last, and with triangles that reach past several sides at once (each
+// corner beyond a different side, one corner behind the eye), gives the pixels
+// of the list without the outside triangles; both are padded past immediate
+// mode with degenerate triangles. A perspective projection, flat shading and
+// a colour per triangle show any triangle lost, moved or out of order.
+TEST_F(GLDevice, LargeListsDropOnlyTrianglesWhollyOutsideTheView) {
+    D3DMATRIX proj{};
+    proj._11 = 1;
+    proj._22 = 1;
+    proj._33 = 100.0f / 99.0f;
+    proj._34 = 1;
+    proj._43 = -100.0f / 99.0f;
+    device_->SetTransform(D3DTS_PROJECTION, &proj);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    using Tri = std::vector<ColorVertex>;
+    auto tri = [](float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                  D3DCOLOR c) { return Tri{{x0, y0, z0, c}, {x1, y1, z1, c}, {x2, y2, z2, c}}; };
+    const std::vector<Tri> inside = {
+        tri(-3, -3, 5, -1, -3, 5, -3, -1, 5, 0xFFFF0000),                 // in view
+        tri(-50, -10, 8, 50, -10, 8, 0, 60, 8, 0xFF00FF00),              // each corner beyond another side
+        tri(-0.5f, -0.5f, 3, 0.5f, -0.5f, 3, 0, 0.2f, -2, 0xFF0000FF),  // one corner behind the eye
+        tri(2, 2, 4, 8, 2, 4, 2, 8, 4, 0xFFFFFF00),                      // reaches in at the top right
+    };
+    const std::vector<Tri> outside = {
+        tri(-20, 0, 5, -10, 1, 5, -15, -1, 5, 0xFFFFFFFF),  // left
+        tri(20, 0, 5, 10, 1, 5, 15, -1, 5, 0xFFFFFFFF),     // right
+        tri(0, 20, 5, 1, 10, 5, -1, 15, 5, 0xFFFFFFFF),     // above
+        tri(0, -20, 5, 1, -10, 5, -1, -15, 5, 0xFFFFFFFF),  // below
+        tri(0, 0, -5, 1, 0, -5, 0, 1, -5, 0xFFFFFFFF),      // behind the eye
+        tri(0, 0, 500, 1, 0, 500, 0, 1, 500, 0xFFFFFFFF),   // beyond the far plane
+    };
+    auto frame = [&](std::vector<ColorVertex> v) {
+        while (v.size() < 90) v.insert(v.end(), 3, v.back());  // degenerate: nothing drawn
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->SetFVF(kColorFvf);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof(ColorVertex)),
+                  D3D_OK);
+        D3D9GL_MakeCurrent(device_);
+        glFinish();
+        std::vector<unsigned char> pixels((size_t)kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    std::vector<ColorVertex> mixed, clean;
+    auto add = [](std::vector<ColorVertex>& to, const Tri& t) { to.insert(to.end(), t.begin(), t.end()); };
+    add(mixed, outside[0]);
+    add(mixed, outside[1]);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        add(mixed, inside[i]);
+        add(clean, inside[i]);
+        add(mixed, outside[2 + i % 4]);
+    }
+    add(mixed, outside[5]);
+    const std::vector<unsigned char> expected = frame(clean), drawn = frame(mixed);
+    std::set<std::uint32_t> colours;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        colours.insert(expected[i] | (expected[i + 1] << 8) | (expected[i + 2] << 16));
+    EXPECT_EQ(colours.size(), inside.size());  // every inside triangle shows; the large one covers the rest
+    EXPECT_TRUE(drawn == expected);
+}
+
 TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
     ColorVertex v[3] = {};
     device_->SetFVF(kColorFvf);
