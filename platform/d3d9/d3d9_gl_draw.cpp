@@ -93,15 +93,10 @@ UINT GLDevice::KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uin
         std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
         float c[4];
         for (int k = 0; k < 4; ++k) c[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
-        const float w = c[3];
-        auto beyond = [](float amount, float scale) { return amount > 1e-4f * scale; };
-        std::uint8_t code = 0;
-        code |= beyond(-w - c[0], std::fabs(c[0]) + std::fabs(w)) ? 1 : 0;
-        code |= beyond(c[0] - w, std::fabs(c[0]) + std::fabs(w)) ? 2 : 0;
-        code |= beyond(-w - c[1], std::fabs(c[1]) + std::fabs(w)) ? 4 : 0;
-        code |= beyond(c[1] - w, std::fabs(c[1]) + std::fabs(w)) ? 8 : 0;
-        code |= beyond(-c[2], std::fabs(c[2]) + std::fabs(w)) ? 16 : 0;
-        code |= beyond(c[2] - w, std::fabs(c[2]) + std::fabs(w)) ? 32 : 0;
+        const float x = c[0], y = c[1], z = c[2], w = c[3];
+        const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w));
+        const std::uint8_t code = (std::uint8_t)((-w - x > margin) | (x - w > margin) << 1 | (-w - y > margin) << 2 |
+                                                 (y - w > margin) << 3 | (-z > margin) << 4 | (z - w > margin) << 5);
         outcodes_[i] = code;
     }
     UINT kept = 0;
