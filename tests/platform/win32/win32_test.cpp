@@ -145,7 +145,7 @@ int SoftwareRasterThreads() {
     return n;
 }
 
-TEST_F(Win32Test, SoftwareRasteriserGetsTwoThreadsUnlessTheUserChoseACount) {
+TEST_F(Win32Test, SoftwareRasteriserGetsFourThreadsUnlessTheUserChoseACount) {
     const char* before = std::getenv("LP_NUM_THREADS");
     const bool userChose = before != nullptr;
     const std::string chosen = userChose ? before : "";
@@ -154,12 +154,12 @@ TEST_F(Win32Test, SoftwareRasteriserGetsTwoThreadsUnlessTheUserChoseACount) {
         ASSERT_NE(w, nullptr);
         const char* now = std::getenv("LP_NUM_THREADS");
         ASSERT_NE(now, nullptr);
-        EXPECT_STREQ(now, "2");
+        EXPECT_STREQ(now, "4");
         SDL_GLContext context = SDL_GL_CreateContext(Win32_GetSDLWindow(w));
         ASSERT_NE(context, nullptr) << SDL_GetError();
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (renderer && std::strstr(renderer, "llvmpipe")) {
-            EXPECT_EQ(SoftwareRasterThreads(), 2);
+            EXPECT_EQ(SoftwareRasterThreads(), 4);
         }
         SDL_GL_DeleteContext(context);
         DestroyWindow(w);
