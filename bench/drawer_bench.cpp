@@ -1,8 +1,10 @@
 // A screen's worth of sprites and text through the back end (renderer, drawer,
 // font set, Direct3D stand-in), beside the same quads and text drawn with plain
-// GL calls on the same context, in one run; and the cost of anisotropic
-// filtering (the game's filter 4) against trilinear filtering (filter 3) on a
-// floor seen at a grazing angle, where anisotropy does its work.
+// GL calls on the same context, in one run; a thousand snow flakes drawn as the
+// game draws them (a sprite matrix each) beside the same quads placed on the
+// CPU in one plain GL draw; and the cost of anisotropic filtering (the game's
+// filter 4) against trilinear filtering (filter 3) on a floor seen at a grazing
+// angle, where anisotropy does its work.
 //
 // The device leaves anisotropy off on Mesa's software rasterisers; this run
 // turns it on (BRAKKA_GL_ANISOTROPY=1) to measure what it would cost there.
@@ -12,8 +14,8 @@
 // threads of its own). The ratios come from the side-by-side benchmarks,
 // which draw the two frames in turn in one loop so that both meet the same
 // load of a shared machine, repeated five times; printed at the end with
-// their range: back end / plain GL (goal 1.2 or less) and filter 4 /
-// filter 3.
+// their range: back end / plain GL (goal 1.2 or less, for the screen and for
+// the snow) and filter 4 / filter 3.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
