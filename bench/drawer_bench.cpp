@@ -1,8 +1,10 @@
 // A screen's worth of sprites and text through the back end (renderer, drawer,
 // font set, Direct3D stand-in), beside the same quads and text drawn with plain
-// GL calls on the same context, in one run; and the cost of anisotropic
-// filtering (the game's filter 4) against trilinear filtering (filter 3) on a
-// floor seen at a grazing angle, where anisotropy does its work.
+// GL calls on the same context, in one run; a thousand snow flakes drawn as the
+// game draws them (a sprite matrix each) beside the same quads placed on the
+// CPU in one plain GL draw; and the cost of anisotropic filtering (the game's
+// filter 4) against trilinear filtering (filter 3) on a floor seen at a grazing
+// angle, where anisotropy does its work.
 //
 // The device leaves anisotropy off on Mesa's software rasterisers; this run
 // turns it on (BRAKKA_GL_ANISOTROPY=1) to measure what it would cost there.
@@ -12,8 +14,8 @@
 // threads of its own). The ratios come from the side-by-side benchmarks,
 // which draw the two frames in turn in one loop so that both meet the same
 // load of a shared machine, repeated five times; printed at the end with
-// their range: back end / plain GL (goal 1.2 or less) and filter 4 /
-// filter 3.
+// their range: back end / plain GL (goal 1.2 or less, for the screen and for
+// the snow) and filter 4 / filter 3.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -386,6 +388,124 @@ void BM_FloorAnisotropicOverTrilinear(benchmark::State& state) {
     s.renderer.SetTextureFilter(3);
 }
 BENCHMARK(BM_FloorAnisotropicOverTrilinear)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
+
+// ---- snow: many small world-space sprites ----------------------------------------------
+
+constexpr int kFlakes = 1000;
+
+// A flake: where it is, how big, and its fading colour.
+struct Flake {
+    float x, y, z, size;
+    uint32_t colour;
+};
+
+const std::vector<Flake>& Flakes() {
+    static const std::vector<Flake> flakes = [] {
+        std::vector<Flake> out;
+        for (int i = 0; i < kFlakes; ++i) {
+            const float t = (i % 97) / 97.0f;
+            const uint32_t a = static_cast<uint32_t>((1.0f - t) * 255.0f);
+            out.push_back(Flake{-60.0f + (i * 37 % 120), -40.0f + (i * 53 % 80), (float)(i * 29 % 100), 1.0f + t,
+                                a << 24 | a << 16 | a << 8 | a});
+        }
+        return out;
+    }();
+    return flakes;
+}
+
+constexpr float kFlakePitch = 0.3f, kFlakeYaw = 0.5f;
+
+// As the game draws its snow: each flake reset, turned to face the camera,
+// moved to its place and drawn, additively blended, unlit.
+void DrawBackEndSnow(Stage& s) {
+    s.renderer.Clear(true, true, false, 0xFF000000);
+    s.renderer.BeginScene();
+    s.drawer->SetScreenSpace(false);
+    s.drawer->Begin();
+    s.renderer.SetLighting(false);
+    s.renderer.SetBlendMode(true, 0);
+    for (const Flake& f : Flakes()) {
+        s.drawer->Color = f.colour;
+        s.drawer->ResetSpriteTransform();
+        s.drawer->RotateSprite(-kFlakePitch, 0.0f, 0.0f);
+        s.drawer->RotateSprite(0.0f, kFlakeYaw + 3.1415927f, 0.0f);
+        s.drawer->TranslateSprite(f.x, f.y, f.z);
+        s.drawer->DrawSprite(f.size, f.size, 1);
+    }
+    s.renderer.SetBlending(false);
+    s.drawer->End();
+    s.drawer->SetScreenSpace(true);
+    s.renderer.EndScene();
+}
+
+// The same flakes in plain GL: corners placed on the CPU, one glBegin/glEnd.
+void DrawPlainGLSnow(Stage& s, GLuint sprite) {
+    D3D9GL_MakeCurrent(s.renderer.device);
+    D3DXMATRIX turn, pitch, yaw;
+    D3DXVECTOR3 xAxis(-1, 0, 0), yAxis(0, 1, 0);
+    D3DXMatrixRotationAxis(&pitch, &xAxis, kFlakePitch);
+    D3DXMatrixRotationAxis(&yaw, &yAxis, kFlakeYaw + 3.1415927f);
+    D3DXMatrixMultiply(&turn, &pitch, &yaw);
+    D3DMATRIX projection = s.renderer.projection;
+    for (int i = 0; i < 4; ++i) projection.m[i][2] = 2.0f * s.renderer.projection.m[i][2] - s.renderer.projection.m[i][3];
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixf(&projection._11);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(&s.renderer.view._11);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, sprite);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBegin(GL_TRIANGLES);
+    for (const Flake& f : Flakes()) {
+        const float h = f.size * 0.5f;
+        const float corner[4][4] = {{-h, h, 0, 0}, {h, h, 1, 0}, {-h, -h, 0, 1}, {h, -h, 1, 1}};
+        glColor4ub((GLubyte)(f.colour >> 16), (GLubyte)(f.colour >> 8), (GLubyte)f.colour, (GLubyte)(f.colour >> 24));
+        for (int k : {0, 1, 2, 2, 1, 3}) {
+            D3DXVECTOR3 p(corner[k][0], corner[k][1], 0.0f), out;
+            D3DXVec3TransformCoord(&out, &p, &turn);
+            glTexCoord2f(corner[k][2], corner[k][3]);
+            glVertex3f(out.x + f.x, out.y + f.y, out.z + f.z);
+        }
+    }
+    glEnd();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// a: the back end, b: plain GL.
+void BM_SnowBackEndOverPlainGL(benchmark::State& state) {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        state.SkipWithError("no renderer on this machine");
+        return;
+    }
+    GLuint sprite = D3D9GL_TextureName(s.drawer->textures[1]);
+    Interleave(
+        state,
+        [&] {
+            DrawBackEndSnow(s);
+            Finish(s);
+        },
+        [&] {
+            DrawPlainGLSnow(s, sprite);
+            glFinish();
+        });
+}
+BENCHMARK(BM_SnowBackEndOverPlainGL)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
 
 // Keeps the ratio counters of the side-by-side runs (each repetition, and
 // their mean, median and spread), to print them at the end.

@@ -1,11 +1,12 @@
-// Play on the largest demo level (level 4) through the real back end: the CPU
-// time of one logic tick after a drawn frame (as play runs them, with 13, 26
-// and 52 creatures) beside the physics step alone, one drawn frame beside
-// the same frame with the banana group drawn whole (no distance or sight
-// culling), and the longest of the 51 loading steps beside the level file
-// read on its own. Runs from anywhere: the run folder is BRAKKA_RUN_DIR, else
-// the current folder when it is a run folder (build/run), else the build's;
-// SDL's offscreen driver unless told otherwise.
+// The title screen's drawn frame, and play on the largest demo level (level 4)
+// through the real back end: the CPU time of one logic tick after a drawn
+// frame (as play runs them, with 13, 26 and 52 creatures) beside the physics
+// step alone, one drawn frame beside the same frame with the banana group
+// drawn whole (no distance or sight culling), and the longest of the 51
+// loading steps beside the level file read on its own. Runs from anywhere: the
+// run folder is BRAKKA_RUN_DIR, else the current folder when it is a run
+// folder (build/run), else the build's; SDL's offscreen driver unless told
+// otherwise.
 //
 // Budget: a tick plus a drawn frame under 10% of the 0.05 s tick (5 ms); no
 // loading step longer than the 0.06 s between drawn frames.
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "game/play/PlayDraw.h"
 #include "game/play/PlayFrame.h"
 #include "game/play/PlayState.h"
+#include "game/screens/TitleScreen.h"
 #include "game/shell/GameLoop.h"
 #include "game/shell/RendererLoader.h"
 #include "game/shell/ShellState.h"
@@ -114,6 +117,26 @@ bool StartGame() {
     GameInput = &g_input;
     return true;
 }
+
+// One drawn frame of the title screen as the frame loop draws it: clear, the
+// screen camera, the three pictures (background, button strip, exit button),
+// present. CPU time of the whole process.
+void BM_TitleFrame(benchmark::State& state) {
+    TitleScreen title;
+    for (auto _ : state) {
+        GameRenderer->Clear(true, true, true, 0);
+        GameRenderer->SetCamera(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}, Vec3{0.0f, 1.0f, 0.0f});
+        if (!GameRenderer->BeginScene()) return state.SkipWithError("the scene did not begin");
+        GameDrawer->Begin();
+        GameRenderer->SetLighting(false);
+        GameRenderer->SetDepthTest(false);
+        if (!title.Draw()) return state.SkipWithError("the title did not draw");
+        GameDrawer->End();
+        GameRenderer->EndScene();
+        GameRenderer->Present();
+    }
+}
+BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 // The behaviour creatures of the level's groups.
 std::vector<std::pair<CreatureGroup*, WorldObject*>> Creatures() {
@@ -268,11 +291,23 @@ double ResidentMegabytes() {
     return kb / 1024.0;
 }
 
+// CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // CPU time of the whole process: the software GL draws on its own threads.
-// The counter is the resident memory in play.
+// The counters are the resident memory in play and the CPU time per frame of
+// the main thread alone (the game's drawing, GL's vertex work and the binning
+// of triangles into tiles; the rest is the rasteriser's threads).
 void BM_DrawnFrame(benchmark::State& state) {
     if (!EnsureLevel()) return state.SkipWithError("level 4 did not load");
+    const double t0 = ThreadCpuSeconds();
     for (auto _ : state) Pass(false, true);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["main_thread_ms"] = n > 0 ? (ThreadCpuSeconds() - t0) * 1000.0 / n : 0.0;
     state.counters["resident_mb"] = ResidentMegabytes();
 }
 BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();

@@ -159,7 +159,10 @@ HRESULT GLDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
     HRESULT hr = rec_.SetTransform(state, matrix, &changed);
     if (!changed) return hr;  // nothing to resend
     if (state == D3DTS_WORLD) modelviewDirty_ = true;
-    if (state == D3DTS_VIEW) modelviewDirty_ = lightsDirty_ = true;  // lights are placed by the view
+    if (state == D3DTS_VIEW) {
+        modelviewDirty_ = lightsDirty_ = true;  // lights are placed by the view
+        viewLoaded_ = false;
+    }
     if (state == D3DTS_PROJECTION) projectionDirty_ = true;
     return hr;
 }

@@ -54,6 +54,13 @@ D3DMATRIX GLProjection(const D3DMATRIX& p) {
     return r;
 }
 
+bool IsIdentity(const D3DMATRIX& m) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
 }  // namespace
 
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -70,6 +77,51 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     // The stream source is unset by a draw from user memory, as on Direct3D.
     rec_.ClearStream();
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
+}
+
+UINT GLDevice::KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
+                                   UINT stride) {
+    D3DMATRIX wv, m;
+    Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &wv);
+    Multiply(wv, rec_.st.transforms[D3DTS_PROJECTION], &m);
+    // One bit per side of Direct3D's clip volume (-w <= x, y <= w, 0 <= z <= w)
+    // that a vertex lies beyond. The margin, far above float rounding, keeps
+    // every triangle GL might still draw a pixel of.
+    outcodes_.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
+        const float x = c[0], y = c[1], z = c[2], w = c[3];
+        const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w));
+        const std::uint8_t code = (std::uint8_t)((-w - x > margin) | (x - w > margin) << 1 | (-w - y > margin) << 2 |
+                                                 (y - w > margin) << 3 | (-z > margin) << 4 | (z - w > margin) << 5);
+        outcodes_[i] = code;
+    }
+    UINT kept = 0;
+    bool culled = false;
+    for (UINT t = 0; t + 2 < count; t += 3) {
+        if (outcodes_[t] & outcodes_[t + 1] & outcodes_[t + 2]) {
+            if (!culled) {
+                // The first culled triangle: the ones before it are copied now.
+                scratchVertices_.resize((size_t)count * stride);
+                std::memcpy(scratchVertices_.data(), vertices, (size_t)t * stride);
+                culled = true;
+            }
+            continue;
+        }
+        if (culled) std::memcpy(scratchVertices_.data() + (size_t)kept * stride, vertices + (size_t)t * stride,
+                                (size_t)3 * stride);
+        kept += 3;
+    }
+    return culled ? kept : count;
+}
+
+bool GLDevice::RangeFogComputedHere() const {
+    const DWORD* rs = rec_.st.renderStates;
+    return rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE && rs[D3DRS_FOGVERTEXMODE] != D3DFOG_NONE &&
+           rs[D3DRS_RANGEFOGENABLE] && !core_->fogDistance;
 }
 
 bool GLDevice::ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
@@ -122,6 +174,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     const DWORD* rs = rec_.st.renderStates;
     bool pre = layout.pretransformed;
     bool lit = !pre && rs[D3DRS_LIGHTING];
+    bool placed = false;  // positions made here, in scratchFloats_
 
     if (pre) {
         // Screen-space vertices: pixels of the whole target, depth as given, clipped
@@ -143,6 +196,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
         gl.glMatrixMode(GL_MODELVIEW);
         gl.glLoadIdentity();
         projectionDirty_ = modelviewDirty_ = true;
+        viewLoaded_ = false;
         gl.glViewport(0, drawableHeight_ - (GLint)bbHeight_, (GLsizei)bbWidth_, (GLsizei)bbHeight_);
         gl.glDepthRange(0.0, 1.0);
         const D3DVIEWPORT9& v = rec_.st.viewport;
@@ -157,12 +211,46 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
             projectionDirty_ = false;
         }
         if (lit && lightsDirty_) ApplyLights();
-        if (modelviewDirty_) {
+        const D3DMATRIX& world = rec_.st.transforms[D3DTS_WORLD];
+        // A small unlit draw takes its world transform here, with GL holding the
+        // view alone: a new world matrix per sprite then sends GL nothing, and
+        // consecutive sprites stay one GL draw. Unlit, the normals are not used;
+        // range fog computed here needs the world transform and keeps GL's.
+        placed = !lit && count <= kImmediateVertices && !RangeFogComputedHere() && !IsIdentity(world);
+        if (placed) {
+            if (!viewLoaded_) {
+                gl.glMatrixMode(GL_MODELVIEW);
+                gl.glLoadMatrixf(&rec_.st.transforms[D3DTS_VIEW]._11);
+                viewLoaded_ = true;
+            }
+            modelviewDirty_ = true;  // GL does not hold world x view
+            scratchFloats_.resize((size_t)count * 4);
+            for (UINT i = 0; i < count; ++i) {
+                float p[3];
+                std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
+                float* o = &scratchFloats_[(size_t)i * 4];
+                for (int c = 0; c < 4; ++c)
+                    o[c] = p[0] * world.m[0][c] + p[1] * world.m[1][c] + p[2] * world.m[2][c] + world.m[3][c];
+            }
+        } else if (modelviewDirty_) {
             D3DMATRIX mv;
-            Multiply(rec_.st.transforms[D3DTS_WORLD], rec_.st.transforms[D3DTS_VIEW], &mv);
+            Multiply(world, rec_.st.transforms[D3DTS_VIEW], &mv);
             gl.glMatrixMode(GL_MODELVIEW);
             gl.glLoadMatrixf(&mv._11);
             modelviewDirty_ = false;
+            viewLoaded_ = IsIdentity(world);  // then world x view is the view, exactly
+        }
+    }
+
+    // Triangles that lie wholly outside the view volume draw no pixel: large
+    // triangle lists (level meshes) go to GL without them, which spares the
+    // software rasteriser's vertex work (lighting, fog) on most of a level.
+    if (!pre && type == D3DPT_TRIANGLELIST && count > kImmediateVertices && rs[D3DRS_FILLMODE] == D3DFILL_SOLID) {
+        const UINT kept = KeepTrianglesInView(layout, vertices, count, stride);
+        if (kept == 0) return D3D_OK;
+        if (kept < count) {
+            vertices = scratchVertices_.data();
+            count = kept;
         }
     }
 
@@ -199,7 +287,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
     const bool fogCoords = ApplyFog(pre, layout, vertices, count, stride);
 
     if (count <= kImmediateVertices) {
-        DrawImmediate(type, layout, vertices, count, stride, fogCoords);
+        DrawImmediate(type, layout, vertices, count, stride, fogCoords, pre || placed);
     } else {
         DrawArrays(type, layout, vertices, count, stride, fogCoords);
     }
@@ -220,8 +308,7 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::ui
 // the first vertex of each triangle first (the provoking vertex the device
 // asks for), so that the triangles, their winding and flat shading stay the same.
 void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices,
-                             UINT count, UINT stride, bool fogCoords) {
-    const bool pre = layout.pretransformed;
+                             UINT count, UINT stride, bool fogCoords, bool placed) {
     int units[kUnits];
     int unitCount = 0;
     for (int u = 0; u < kUnits; ++u) {
@@ -250,7 +337,7 @@ void GLDevice::DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layou
             gl.glMultiTexCoord2fv(GL_TEXTURE0 + u, f);
         }
         if (fogCoords) gl.glFogCoordf(scratchFloats_[i]);
-        if (pre) {
+        if (placed) {
             gl.glVertex4fv(&scratchFloats_[(size_t)i * 4]);
         } else {
             std::memcpy(f, v + layout.position, 3 * sizeof(float));

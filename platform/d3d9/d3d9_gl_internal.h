@@ -192,11 +192,18 @@ private:
     // scratchFloats_, for this draw only.
     bool ApplyFog(bool pretransformed, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                   UINT stride);
+    // Drops the triangles of a list that lie wholly outside the view volume:
+    // the count of vertices kept, those in scratchVertices_ when fewer than count.
+    UINT KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count, UINT stride);
+    // Range fog whose coordinates ApplyFog computes (from the world and view transforms).
+    bool RangeFogComputedHere() const;
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const std::uint8_t* vertices, UINT stride);
     // Draws of at most this many vertices go through immediate mode.
     static constexpr UINT kImmediateVertices = 64;
+    // With placed, the positions are the four floats per vertex in scratchFloats_
+    // (pre-transformed vertices, or vertices the world transform was applied to here).
     void DrawImmediate(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
-                       UINT stride, bool fogCoords);
+                       UINT stride, bool fogCoords, bool placed);
     void DrawArrays(D3DPRIMITIVETYPE type, const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                     UINT stride, bool fogCoords);
     void ReadBackBufferSize(const D3DPRESENT_PARAMETERS& params);
@@ -213,6 +220,11 @@ private:
     d3d9::DeviceRecord rec_;
 
     bool modelviewDirty_ = true;
+    // GL's modelview holds exactly the view transform: what a draw whose world
+    // transform is applied here needs, so that a run of small unlit draws with
+    // their own world transforms (sprites, snow flakes) changes no GL state and
+    // Mesa draws them together.
+    bool viewLoaded_ = false;
     bool projectionDirty_ = true;
     bool lightsDirty_ = true;
     bool stagesDirty_ = true;
@@ -237,6 +249,8 @@ private:
 
     std::vector<float> scratchFloats_;
     std::vector<std::uint32_t> scratchColors_;
+    std::vector<std::uint8_t> scratchVertices_;
+    std::vector<std::uint8_t> outcodes_;
 };
 
 class GLDirect3D9 : public win32::ComObject<IDirect3D9> {

@@ -214,6 +214,7 @@ SamplerParams WantedSampler(const DWORD* ss, GLTexture* t, const GLCore* core) {
 
 void GLDevice::InvalidateGLState() {
     modelviewDirty_ = projectionDirty_ = lightsDirty_ = stagesDirty_ = materialDirty_ = true;
+    viewLoaded_ = false;
     fogCoordMode_ = -1;
     fogOn_ = -1;
     fogModeSent_ = -1;
@@ -256,6 +257,7 @@ void GLDevice::RestoreAfterOverlay() {
     ApplyViewport();
     gl.glDisable(GL_SCISSOR_TEST);
     projectionDirty_ = modelviewDirty_ = true;
+    viewLoaded_ = false;
     colorMaterialOn_ = false;
     materialDirty_ = true;
     fogOn_ = -1;
@@ -455,6 +457,7 @@ void GLDevice::ApplyLights() {
     gl.glMatrixMode(GL_MODELVIEW);
     gl.glLoadMatrixf(&rec_.st.transforms[D3DTS_VIEW]._11);
     modelviewDirty_ = true;
+    viewLoaded_ = true;
     const float zero[4] = {0, 0, 0, 0};
     for (int i = 0; i < D3D9_MAX_LIGHTS; ++i) {
         GLenum id = GL_LIGHT0 + i;

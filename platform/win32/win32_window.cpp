@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "win32_internal.h"
@@ -59,9 +60,23 @@ Window* find(HWND handle) {
     return it == windows.end() ? nullptr : it->second.get();
 }
 
+// Mesa's software rasteriser starts one thread per processor when it makes its
+// screen, which happens with the first GL window. The game's frames are small
+// (a 1024 x 768 target, a few hundred draws): with a thread per processor most
+// of them wait and hand tiles around, and a play frame costs up to twice the
+// CPU time of four threads, which draw it in about the same wall time (two
+// threads cost as little CPU but may take twice the wall time, which the frame
+// loop would feel). Every tile is drawn by the same code whichever thread takes
+// it, so the pixels do not depend on the count. A count the user set is kept;
+// other GL drivers do not read the variable.
+void chooseSoftwareRasterThreads() {
+    setenv("LP_NUM_THREADS", "4", 0);
+}
+
 bool startVideo() {
     State& s = state();
     if (s.videoStarted) return true;
+    chooseSoftwareRasterThreads();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const bool driverAsked = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

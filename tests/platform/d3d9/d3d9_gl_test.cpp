@@ -680,6 +680,193 @@ TEST_F(GLDevice, SmallAndLargeDrawsGiveTheSamePixels) {
     }
 }
 
+// Small unlit draws take their world transform on the CPU with GL holding the
+// view alone; every other draw has GL apply world x view. Each step below draws
+// a quad of clip-space half-width 0.125 moved by the world and view
+// translations, after whatever the step before left GL holding, and looks for
+// it in the quarter of the target it should land in (clip x -0.75, -0.25,
+// 0.25, 0.75: pixels 16, 48, 80, 112). Screen quads and the screen-quad hook
+// leave the transforms as they are.
+TEST_F(GLDevice, DrawsTakeTheCurrentWorldAndViewWhicheverPathDrawsThem) {
+    auto translation = [](float x) {
+        D3DMATRIX m{};
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
+        m._41 = x;
+        return m;
+    };
+    enum Kind { kSmallUnlit, kLargeUnlit, kSmallLit, kScreen, kOverlay };
+    struct Step {
+        const char* name;
+        Kind kind;
+        float world, view;  // x translations
+        int quarter;        // where the quad lands, -1: nothing to look for (screen quads)
+    };
+    const Step steps[] = {
+        {"small, moved by the world", kSmallUnlit, 0.75f, 0.0f, 3},
+        {"small, the view changed since", kSmallUnlit, 0.75f, -1.0f, 1},
+        {"small, another world", kSmallUnlit, 0.25f, -1.0f, 0},
+        {"large after small ones", kLargeUnlit, 1.25f, -1.0f, 2},
+        {"small, the large one's transforms", kSmallUnlit, 1.25f, -1.0f, 2},
+        {"large again, the same transforms", kLargeUnlit, 1.25f, -1.0f, 2},
+        {"small after a large one", kSmallUnlit, 1.75f, -1.0f, 3},
+        {"screen quad", kScreen, 0.0f, 0.0f, -1},
+        {"small after a screen quad", kSmallUnlit, 0.75f, -1.0f, 1},
+        {"the screen-quad hook", kOverlay, 0.0f, 0.0f, -1},
+        {"small after the hook", kSmallUnlit, 0.75f, -1.0f, 1},
+        {"lit, with a world", kSmallLit, 0.75f, 0.0f, 3},
+        {"small after a lit one", kSmallUnlit, -0.25f, 0.0f, 1},
+        {"lit, no world", kSmallLit, 0.0f, -0.75f, 0},
+        {"small after that", kSmallUnlit, 1.0f, -0.75f, 2},
+    };
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    D3DMATERIAL9 white{};
+    white.Ambient = {1, 1, 1, 1};
+    white.Diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(&white);
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        const D3DMATRIX world = translation(st.world), view = translation(st.view);
+        if (st.kind == kOverlay) {
+            D3D9GL_Quad q{0, 0, 4, 4, 0, 0, 1, 1};
+            ASSERT_TRUE(D3D9GL_DrawScreenQuads(device_, nullptr, &q, 1, 0xFF0000FF));
+            continue;
+        }
+        if (st.kind != kScreen) {
+            device_->SetTransform(D3DTS_WORLD, &world);
+            device_->SetTransform(D3DTS_VIEW, &view);
+        }
+        device_->SetRenderState(D3DRS_LIGHTING, st.kind == kSmallLit ? TRUE : FALSE);
+        std::vector<LitVertex> v = {{-0.125f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                                    {0.125f, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                                    {-0.125f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF},
+                                    {0.125f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFF}};
+        if (st.kind == kScreen) {
+            ScreenVertex q[4] = {{0, 0, 0.5f, 1, 0xFF0000FF},
+                                 {4, 0, 0.5f, 1, 0xFF0000FF},
+                                 {0, 4, 0.5f, 1, 0xFF0000FF},
+                                 {4, 4, 0.5f, 1, 0xFF0000FF}};
+            device_->SetFVF(kScreenFvf);
+            ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+            continue;
+        }
+        if (st.kind == kLargeUnlit)
+            while (v.size() < 90) v.push_back(v.back());  // degenerate triangles: past immediate mode
+        device_->SetFVF(kLitFvf);
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, (UINT)v.size() - 2, v.data(), sizeof(LitVertex)),
+                  D3D_OK);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const bool drawn = Argb(Pixel(16 + 32 * quarter, kH / 2)) != 0xFF000000u;
+            EXPECT_EQ(drawn, quarter == st.quarter) << "quarter " << quarter;
+        }
+    }
+}
+
+// A world transform applied on the CPU (small unlit draws) and one GL applies
+// (the same draw padded past immediate mode) give the same pixels.
+TEST_F(GLDevice, WorldTransformGivesTheSamePixelsOnEitherPath) {
+    D3DMATRIX world{};
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    world._11 = 0.9f * c;
+    world._12 = 0.9f * s;
+    world._21 = -0.7f * s;
+    world._22 = 0.7f * c;
+    world._33 = 1.0f;
+    world._41 = 0.1f;
+    world._42 = -0.05f;
+    world._43 = 0.1f;
+    world._44 = 1.0f;
+    device_->SetTransform(D3DTS_WORLD, &world);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    const std::vector<ColorVertex> fan = {{0, 0, 0.5f, 0xFFFF0000},       {-0.8f, 0.8f, 0.5f, 0xFF00FF00},
+                                          {0.8f, 0.8f, 0.5f, 0xFF0000FF},  {0.8f, -0.8f, 0.5f, 0xFFFFFF00},
+                                          {-0.8f, -0.8f, 0.5f, 0xFF00FFFF}, {-0.8f, 0.8f, 0.5f, 0xFFFF00FF}};
+    auto frame = [&](const std::vector<ColorVertex>& v) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->SetFVF(kColorFvf);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, (UINT)v.size() - 2, v.data(), sizeof(ColorVertex)),
+                  D3D_OK);
+        D3D9GL_MakeCurrent(device_);
+        glFinish();
+        std::vector<unsigned char> pixels((size_t)kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    std::vector<ColorVertex> padded = fan;
+    while (padded.size() <= 90) padded.push_back(padded.back());
+    const std::vector<unsigned char> small = frame(fan), large = frame(padded);
+    size_t lit = 0;
+    for (size_t i = 0; i < small.size(); i += 4) lit += (small[i] | small[i + 1] | small[i + 2]) != 0;
+    EXPECT_GT(lit, 0u);
+    EXPECT_LT(lit, small.size() / 4);
+    EXPECT_TRUE(small == large);
+}
+
+// Large triangle lists go to GL without the triangles that lie wholly beyond
+// one side of the view volume. A list with such triangles first, in the middle
+// and last, and with triangles that reach past several sides at once (each
+// corner beyond a different side, one corner behind the eye), gives the pixels
+// of the list without the outside triangles; both are padded past immediate
+// mode with degenerate triangles. A perspective projection, flat shading and
+// a colour per triangle show any triangle lost, moved or out of order.
+TEST_F(GLDevice, LargeListsDropOnlyTrianglesWhollyOutsideTheView) {
+    D3DMATRIX proj{};
+    proj._11 = 1;
+    proj._22 = 1;
+    proj._33 = 100.0f / 99.0f;
+    proj._34 = 1;
+    proj._43 = -100.0f / 99.0f;
+    device_->SetTransform(D3DTS_PROJECTION, &proj);
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    using Tri = std::vector<ColorVertex>;
+    auto tri = [](float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                  D3DCOLOR c) { return Tri{{x0, y0, z0, c}, {x1, y1, z1, c}, {x2, y2, z2, c}}; };
+    const std::vector<Tri> inside = {
+        tri(-3, -3, 5, -1, -3, 5, -3, -1, 5, 0xFFFF0000),                 // in view
+        tri(-50, -10, 8, 50, -10, 8, 0, 60, 8, 0xFF00FF00),              // each corner beyond another side
+        tri(-0.5f, -0.5f, 3, 0.5f, -0.5f, 3, 0, 0.2f, -2, 0xFF0000FF),  // one corner behind the eye
+        tri(2, 2, 4, 8, 2, 4, 2, 8, 4, 0xFFFFFF00),                      // reaches in at the top right
+    };
+    const std::vector<Tri> outside = {
+        tri(-20, 0, 5, -10, 1, 5, -15, -1, 5, 0xFFFFFFFF),  // left
+        tri(20, 0, 5, 10, 1, 5, 15, -1, 5, 0xFFFFFFFF),     // right
+        tri(0, 20, 5, 1, 10, 5, -1, 15, 5, 0xFFFFFFFF),     // above
+        tri(0, -20, 5, 1, -10, 5, -1, -15, 5, 0xFFFFFFFF),  // below
+        tri(0, 0, -5, 1, 0, -5, 0, 1, -5, 0xFFFFFFFF),      // behind the eye
+        tri(0, 0, 500, 1, 0, 500, 0, 1, 500, 0xFFFFFFFF),   // beyond the far plane
+    };
+    auto frame = [&](std::vector<ColorVertex> v) {
+        while (v.size() < 90) v.insert(v.end(), 3, v.back());  // degenerate: nothing drawn
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->SetFVF(kColorFvf);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof(ColorVertex)),
+                  D3D_OK);
+        D3D9GL_MakeCurrent(device_);
+        glFinish();
+        std::vector<unsigned char> pixels((size_t)kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    std::vector<ColorVertex> mixed, clean;
+    auto add = [](std::vector<ColorVertex>& to, const Tri& t) { to.insert(to.end(), t.begin(), t.end()); };
+    add(mixed, outside[0]);
+    add(mixed, outside[1]);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        add(mixed, inside[i]);
+        add(clean, inside[i]);
+        add(mixed, outside[2 + i % 4]);
+    }
+    add(mixed, outside[5]);
+    const std::vector<unsigned char> expected = frame(clean), drawn = frame(mixed);
+    std::set<std::uint32_t> colours;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        colours.insert(expected[i] | (expected[i + 1] << 8) | (expected[i + 2] << 16));
+    EXPECT_EQ(colours.size(), inside.size());  // every inside triangle shows; the large one covers the rest
+    EXPECT_TRUE(drawn == expected);
+}
+
 TEST_F(GLDevice, DrawsRefuseBadCountsAndFormats) {
     ColorVertex v[3] = {};
     device_->SetFVF(kColorFvf);

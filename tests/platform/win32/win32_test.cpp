@@ -7,7 +7,9 @@
 #include <SDL_opengl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -128,6 +130,48 @@ TEST_F(Win32Test, WindowIsAnOpenGLWindowWithTheGameAttributes) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 256);
     EXPECT_EQ(r.bottom, 128);
+}
+
+// Threads of Mesa's software rasteriser in this process.
+int SoftwareRasterThreads() {
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::FILE* f = std::fopen((task.path() / "comm").c_str(), "r");
+        if (!f) continue;
+        char name[64] = "";
+        if (std::fgets(name, sizeof name, f) && std::strncmp(name, "llvmpipe-", 9) == 0) ++n;
+        std::fclose(f);
+    }
+    return n;
+}
+
+TEST_F(Win32Test, SoftwareRasteriserGetsFourThreadsUnlessTheUserChoseACount) {
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const bool userChose = before != nullptr;
+    const std::string chosen = userChose ? before : "";
+    if (!userChose) {
+        HWND w = Make("Threads");
+        ASSERT_NE(w, nullptr);
+        const char* now = std::getenv("LP_NUM_THREADS");
+        ASSERT_NE(now, nullptr);
+        EXPECT_STREQ(now, "4");
+        SDL_GLContext context = SDL_GL_CreateContext(Win32_GetSDLWindow(w));
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer && std::strstr(renderer, "llvmpipe")) {
+            EXPECT_EQ(SoftwareRasterThreads(), 4);
+        }
+        SDL_GL_DeleteContext(context);
+        DestroyWindow(w);
+        Win32_Shutdown();
+    }
+    // A count set before the first window is left as it is.
+    setenv("LP_NUM_THREADS", userChose ? chosen.c_str() : "5", 1);
+    HWND w = Make("Threads");
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), userChose ? chosen.c_str() : "5");
+    DestroyWindow(w);
+    if (!userChose) unsetenv("LP_NUM_THREADS");
 }
 
 TEST_F(Win32Test, CreationSendsCreateAndActivatesAVisibleWindow) {
