@@ -53,6 +53,18 @@ void DropPending(NewtonBody* b) {
     b->pendingSlot = -1;
 }
 
+void DropMoved(NewtonBody* b) {
+    NewtonWorld* w = b->world;
+    const int slot = b->movedSlot;
+    if (slot >= 0 && slot < w->moved.size() && w->moved[slot] == b) {
+        NewtonBody* last = w->moved[w->moved.size() - 1];
+        w->moved[slot] = last;
+        last->movedSlot = slot;
+        w->moved.pop_back();
+    }
+    b->movedSlot = -1;
+}
+
 void Wake(NewtonBody* b) {
     if (!b->isStatic) b->rigid->activate(true);
 }
@@ -128,10 +140,25 @@ void FlushPendingBodies(NewtonWorld* w) {
         AddToWorld(b);
     }
     w->pending.resize(0);
+    for (int i = 0; i < w->moved.size(); ++i) {
+        NewtonBody* b = w->moved[i];
+        b->movedSlot = -1;
+        if (b->rigid->getBroadphaseHandle()) w->dynamics->updateSingleAabb(b->rigid);
+    }
+    w->moved.resize(0);
 }
 
 void RefreshBodyInWorld(NewtonBody* b) {
-    if (b && b->rigid->getBroadphaseHandle()) b->world->dynamics->updateSingleAabb(b->rigid);
+    if (!b || b->movedSlot >= 0 || !b->rigid->getBroadphaseHandle()) return;
+    NewtonWorld* w = b->world;
+    try {
+        w->moved.push_back(b);
+    } catch (const std::bad_alloc&) {
+        // No room to wait: the box is brought up to date now.
+        w->dynamics->updateSingleAabb(b->rigid);
+        return;
+    }
+    b->movedSlot = w->moved.size() - 1;
 }
 
 void ShapeChanged(NewtonBody* b) {
@@ -158,6 +185,7 @@ void DestroyBodyNow(NewtonBody* b) {
     while (b->joints.size() > 0) DestroyJointNow(b->joints[b->joints.size() - 1]);
     if (b->inWorld) w->dynamics->RemoveKitBody(b);
     DropPending(b);
+    DropMoved(b);
     delete b->rigid;
     int slot = b->worldSlot;
     if (slot >= 0 && slot < w->bodies.size() && w->bodies[slot] == b) {

@@ -115,6 +115,7 @@ struct NewtonBody : newton_impl::KitObject {
     int worldSlot = -1;
     int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
     int pendingSlot = -1;  // place in the world's list of bodies not yet added
+    int movedSlot = -1;    // place in the world's list of bodies whose box is out of date
     float mass = 0, ixx = 0, iyy = 0, izz = 0;
     btAlignedObjectArray<NewtonJoint*> joints;
 };
@@ -137,6 +138,16 @@ struct NewtonMaterial {
 // overlap, so a body merely passing through a heap of frozen bodies, with
 // every contact refused (a ghost, a pair that does not collide), woke the
 // whole heap and kept it awake.
+// A box set to the very box the proxy has already is no change: Bullet's
+// tree would still take the proxy out of its set of resting proxies, and
+// every step would then search its pairs again (a parked heap of drawn
+// meshes and idle projectiles, refound pair by pair at every step).
+class KitBroadphase : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+};
+
 class KitIslandManager : public btSimulationIslandManager {
 public:
     void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override;
@@ -173,6 +184,11 @@ struct NewtonWorld : newton_impl::KitObject {
     // their matrix and mass have been set: many bodies made at one spot would
     // otherwise build a degenerate tree.
     btAlignedObjectArray<NewtonBody*> pending;
+    // Bodies placed by hand since the last update or ray cast: their boxes are
+    // brought up to date there, once, from where they stand then. A body put
+    // somewhere and back between two steps (a drawn mesh placed for its draw
+    // and parked again) leaves the broadphase as it was.
+    btAlignedObjectArray<NewtonBody*> moved;
     btAlignedObjectArray<NewtonCollision*> collisions;
     btAlignedObjectArray<NewtonJoint*> joints;
     btManifoldArray manifoldScratch;
@@ -199,6 +215,8 @@ void DestroyBodyNow(NewtonBody* b);
 void DestroyJointNow(NewtonJoint* j);
 void RefreshBodyInWorld(NewtonBody* b);  // after a matrix change
 void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
+// Adds the bodies made since and brings the boxes of moved bodies up to date:
+// before anything reads the broadphase.
 void FlushPendingBodies(NewtonWorld* w);
 // Face contacts (NewtonFaceContacts.cpp): the tree algorithms for boxes and
 // hulls, and their polyhedra made before a pair of theirs is handled.

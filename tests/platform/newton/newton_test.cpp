@@ -331,6 +331,46 @@ TEST_F(NewtonWorldTest, RayCastCallsTheFilterOncePerBodyAndShortens) {
     (void)far;
 }
 
+struct PlacedRayCase {
+    const char* name;
+    float startX, startY;  // where the box stood at the last update
+    bool via;              // placed at (20, 0, 0) on the way
+    float endX, endY;      // where it is placed last, before the ray
+    float hitFraction;     // along the ray from (0, 0, 0) to (10, 0, 0); 0: no hit
+};
+
+// A ray cast right after a body is placed by hand, before any update, sees
+// it where it was placed last.
+TEST_F(NewtonWorldTest, RayCastSeesABodyWhereItWasPlacedLast) {
+    const PlacedRayCase cases[] = {
+        {"moved onto the ray", 5, 20, false, 8, 0, 0.75f},
+        {"moved off the ray", 5, 0, false, 5, 20, 0},
+        {"moved onto the ray by way of elsewhere", 5, 20, true, 5, 0, 0.45f},
+        {"moved elsewhere and back", 5, 0, true, 5, 0, 0.45f},
+    };
+    for (const PlacedRayCase& c : cases) {
+        NewtonBody* box = Box(1, 1, 1, 0, c.startX, c.startY, 0);
+        Run(3);
+        dFloat m[16];
+        if (c.via) {
+            Translation(m, 20, 0, 0);
+            NewtonBodySetMatrix(box, m);
+        }
+        Translation(m, c.endX, c.endY, 0);
+        NewtonBodySetMatrix(box, m);
+        dFloat p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0};
+        RayLog log;
+        NewtonWorldRayCast(world, p0, p1, LogFilter, &log);
+        if (c.hitFraction > 0) {
+            ASSERT_EQ(log.bodies.size(), 1u) << c.name;
+            EXPECT_NEAR(log.fractions[0], c.hitFraction, 1e-3f) << c.name;
+        } else {
+            EXPECT_TRUE(log.bodies.empty()) << c.name;
+        }
+        NewtonDestroyBody(world, box);
+    }
+}
+
 TEST_F(NewtonWorldTest, RayCastReportsTreeFaceAttribute) {
     NewtonCollision* tree = NewtonCreateTreeCollision(world);
     NewtonTreeCollisionBeginBuild(tree);
