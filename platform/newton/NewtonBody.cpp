@@ -133,6 +133,40 @@ void UpdateAngularFactor(NewtonBody* b) {
     b->rigid->setAngularVelocity(b->rigid->getAngularVelocity() * factor);
 }
 
+namespace {
+constexpr int kRigidBlock = 256;  // bodies per block
+constexpr size_t kRigidPlace = (sizeof(btRigidBody) + 15) & ~size_t(15);
+}  // namespace
+
+void* TakeRigidPlace(NewtonWorld* w) {
+    if (w->freeRigid.size() == 0) {
+        // Room for every place in the free list first: giving one back never
+        // needs memory.
+        w->freeRigid.reserve((w->rigidBlocks.size() + 1) * kRigidBlock);
+        w->rigidBlocks.reserve(w->rigidBlocks.size() + 1);
+        void* block = btAlignedAlloc(static_cast<int>(kRigidPlace * kRigidBlock), 16);
+        if (!block) throw std::bad_alloc();
+        w->rigidBlocks.push_back(block);
+        // Handed out in address order.
+        for (int i = kRigidBlock - 1; i >= 0; --i) w->freeRigid.push_back(static_cast<char*>(block) + i * kRigidPlace);
+    }
+    void* place = w->freeRigid[w->freeRigid.size() - 1];
+    w->freeRigid.pop_back();
+    return place;
+}
+
+void GiveRigidPlace(NewtonWorld* w, btRigidBody* rigid) {
+    if (!rigid) return;
+    rigid->~btRigidBody();
+    w->freeRigid.push_back(rigid);
+}
+
+void FreeRigidBlocks(NewtonWorld* w) {
+    for (int i = 0; i < w->rigidBlocks.size(); ++i) btAlignedFree(w->rigidBlocks[i]);
+    w->rigidBlocks.clear();
+    w->freeRigid.clear();
+}
+
 void FlushPendingBodies(NewtonWorld* w) {
     for (int i = 0; i < w->pending.size(); ++i) {
         NewtonBody* b = w->pending[i];
@@ -186,7 +220,7 @@ void DestroyBodyNow(NewtonBody* b) {
     if (b->inWorld) w->dynamics->RemoveKitBody(b);
     DropPending(b);
     DropMoved(b);
-    delete b->rigid;
+    GiveRigidPlace(w, b->rigid);
     int slot = b->worldSlot;
     if (slot >= 0 && slot < w->bodies.size() && w->bodies[slot] == b) {
         NewtonBody* last = w->bodies[w->bodies.size() - 1];
@@ -216,7 +250,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
         info.m_angularDamping = kDefaultDamping;
         info.m_linearSleepingThreshold = kDefaultSleepSpeed;
         info.m_angularSleepingThreshold = kDefaultSleepOmega;
-        b->rigid = new btRigidBody(info);
+        b->rigid = new (TakeRigidPlace(w)) btRigidBody(info);
         b->rigid->setUserPointer(b);
         b->collision = c;
         b->isTree = c->kind == ShapeKind::Tree;
@@ -231,7 +265,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
             if (b->worldSlot >= 0)
                 DestroyBodyNow(b);
             else {
-                delete b->rigid;
+                GiveRigidPlace(w, b->rigid);
                 delete b;
             }
         }

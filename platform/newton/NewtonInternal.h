@@ -191,6 +191,12 @@ struct NewtonWorld : newton_impl::KitObject {
     btAlignedObjectArray<NewtonBody*> moved;
     btAlignedObjectArray<NewtonCollision*> collisions;
     btAlignedObjectArray<NewtonJoint*> joints;
+    // The bodies' Bullet records side by side in blocks, as a plain Bullet
+    // program that makes its bodies one after another has them: every step
+    // walks all of them (sleeping ones too), and records strewn among the
+    // scene's own made those walks miss the cache body by body.
+    btAlignedObjectArray<void*> rigidBlocks;
+    btAlignedObjectArray<void*> freeRigid;  // places in the blocks, the next one last
     btManifoldArray manifoldScratch;
     // Face contacts against trees: the clip buffers and the points found.
     btVertexArray faceClipA;
@@ -218,6 +224,11 @@ void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
 // Adds the bodies made since and brings the boxes of moved bodies up to date:
 // before anything reads the broadphase.
 void FlushPendingBodies(NewtonWorld* w);
+// A place for a btRigidBody in the world's blocks (throws std::bad_alloc),
+// and its return; the blocks go with the world.
+void* TakeRigidPlace(NewtonWorld* w);
+void GiveRigidPlace(NewtonWorld* w, btRigidBody* rigid);
+void FreeRigidBlocks(NewtonWorld* w);
 // Face contacts (NewtonFaceContacts.cpp): the tree algorithms for boxes and
 // hulls, and their polyhedra made before a pair of theirs is handled.
 void RegisterFaceContacts(btCollisionDispatcher* dispatcher);

@@ -290,6 +290,7 @@ void NewtonDestroy(const NewtonWorld* world) {
     while (w->joints.size() > 0) DestroyJointNow(w->joints[w->joints.size() - 1]);
     while (w->bodies.size() > 0) DestroyBodyNow(w->bodies[w->bodies.size() - 1]);
     while (w->collisions.size() > 0) DestroyCollisionNow(w->collisions[w->collisions.size() - 1]);
+    FreeRigidBlocks(w);
     delete w->dynamics;
     delete w->solver;
     delete w->broadphase;
