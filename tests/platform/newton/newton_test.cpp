@@ -142,6 +142,30 @@ TEST(NewtonAllocation, EveryBlockGoesThroughTheHooksAndComesBack) {
     EXPECT_EQ(g_bytes, 0);
 }
 
+// Bodies made and destroyed over and over use the same room: a destroyed
+// body's place is taken by the next one made.
+TEST(NewtonAllocation, DestroyedBodiesLeaveTheirRoomToTheNext) {
+    g_allocs = g_frees = 0;
+    g_bytes = 0;
+    NewtonWorld* w = NewtonCreate(CountingAlloc, CountingFree);
+    ASSERT_NE(w, nullptr);
+    NewtonCollision* c = NewtonCreateBox(w, 1, 1, 1, nullptr);
+    std::vector<long> inUse;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<NewtonBody*> made;
+        for (int i = 0; i < 600; ++i) made.push_back(NewtonCreateBody(w, c));
+        NewtonUpdate(w, 1.0f / 60);
+        for (NewtonBody* b : made) NewtonDestroyBody(w, b);
+        NewtonUpdate(w, 1.0f / 60);
+        inUse.push_back(g_bytes);
+    }
+    EXPECT_EQ(inUse[1], inUse[0]);
+    EXPECT_EQ(inUse[2], inUse[0]);
+    NewtonReleaseCollision(w, c);
+    NewtonDestroy(w);
+    EXPECT_EQ(g_bytes, 0);
+}
+
 TEST_F(NewtonWorldTest, OneUpdateIsOneStepClampedTo60Hz) {
     struct Case {
         float dt;
