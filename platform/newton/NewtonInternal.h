@@ -132,12 +132,6 @@ struct NewtonMaterial {
     newton_impl::ContactContext context;
 };
 
-// Ties bodies into one simulation island only where they touch: through a
-// contact manifold that holds points (and through joints, which the dynamics
-// world adds). Bullet's own manager ties every pair whose enlarged boxes
-// overlap, so a body merely passing through a heap of frozen bodies, with
-// every contact refused (a ghost, a pair that does not collide), woke the
-// whole heap and kept it awake.
 // A box set to the very box the proxy has already is no change: Bullet's
 // tree would still take the proxy out of its set of resting proxies, and
 // every step would then search its pairs again (a parked heap of drawn
@@ -148,6 +142,12 @@ public:
                  btDispatcher* dispatcher) override;
 };
 
+// Ties bodies into one simulation island only where they touch: through a
+// contact manifold that holds points (and through joints, which the dynamics
+// world adds). Bullet's own manager ties every pair whose enlarged boxes
+// overlap, so a body merely passing through a heap of frozen bodies, with
+// every contact refused (a ghost, a pair that does not collide), woke the
+// whole heap and kept it awake.
 class KitIslandManager : public btSimulationIslandManager {
 public:
     void updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) override;
