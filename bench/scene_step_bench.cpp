@@ -4,7 +4,8 @@
 // iteration is two seconds of simulation (120 steps of 1/60 s) from a fresh
 // start, so settling, sleeping and the contact callbacks are all in it.
 // Table: 100,000 entities of which 300 spin awake and the rest sleep; one
-// iteration is one step.
+// iteration is one step. Each pair is also stepped in turn in one benchmark,
+// whose counter "ratio" is the scene's CPU time over Bullet's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -263,6 +264,10 @@ struct BulletTable {
     BulletTable() {
         broadphase.m_deferedcollide = true;
         world.setForceUpdateAllAabbs(false);
+        // The scene's table has no gravity either: its awake bodies spin in
+        // place. (With Bullet's default gravity the awake bodies here fell,
+        // moving through the broadphase every step, which the scene's did not.)
+        world.setGravity(btVector3(0, 0, 0));
         for (int i = 0; i < kTable; ++i) {
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &sphere, btVector3(0.1f, 0.1f, 0.1f));
             info.m_startWorldTransform.setOrigin(btVector3(TableX(i), 0, TableZ(i)));
@@ -295,6 +300,26 @@ void BM_BulletDirect_100kBodies300Awake(benchmark::State& state) {
     for (auto _ : state) table->world.stepSimulation(kDt, 0);
 }
 BENCHMARK(BM_BulletDirect_100kBodies300Awake)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The two tables stepped in turn, on this thread's CPU clock: the counter
+// "ratio" is Scene time / Bullet time.
+void BM_StepRatio_100kSceneOverBullet(benchmark::State& state) {
+    static SceneTable* scene = new SceneTable();
+    static BulletTable* bullet = new BulletTable();
+    double sceneTime = 0, bulletTime = 0;
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        scene->scene->Step(kDt);
+        sceneTime += ThreadSeconds() - t0;
+        t0 = ThreadSeconds();
+        bullet->world.stepSimulation(kDt, 0);
+        bulletTime += ThreadSeconds() - t0;
+    }
+    state.counters["scene_ms"] = sceneTime * 1000 / state.iterations();
+    state.counters["bullet_ms"] = bulletTime * 1000 / state.iterations();
+    state.counters["ratio"] = bulletTime > 0 ? sceneTime / bulletTime : 0;
+}
+BENCHMARK(BM_StepRatio_100kSceneOverBullet)->Unit(benchmark::kMillisecond)->MinTime(4);
 
 }  // namespace
 

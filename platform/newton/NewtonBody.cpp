@@ -53,6 +53,18 @@ void DropPending(NewtonBody* b) {
     b->pendingSlot = -1;
 }
 
+void DropMoved(NewtonBody* b) {
+    NewtonWorld* w = b->world;
+    const int slot = b->movedSlot;
+    if (slot >= 0 && slot < w->moved.size() && w->moved[slot] == b) {
+        NewtonBody* last = w->moved[w->moved.size() - 1];
+        w->moved[slot] = last;
+        last->movedSlot = slot;
+        w->moved.pop_back();
+    }
+    b->movedSlot = -1;
+}
+
 void Wake(NewtonBody* b) {
     if (!b->isStatic) b->rigid->activate(true);
 }
@@ -121,6 +133,40 @@ void UpdateAngularFactor(NewtonBody* b) {
     b->rigid->setAngularVelocity(b->rigid->getAngularVelocity() * factor);
 }
 
+namespace {
+constexpr int kRigidBlock = 256;  // bodies per block
+constexpr size_t kRigidPlace = (sizeof(btRigidBody) + 15) & ~size_t(15);
+}  // namespace
+
+void* TakeRigidPlace(NewtonWorld* w) {
+    if (w->freeRigid.size() == 0) {
+        // Room for every place in the free list first: giving one back never
+        // needs memory.
+        w->freeRigid.reserve((w->rigidBlocks.size() + 1) * kRigidBlock);
+        w->rigidBlocks.reserve(w->rigidBlocks.size() + 1);
+        void* block = btAlignedAlloc(static_cast<int>(kRigidPlace * kRigidBlock), 16);
+        if (!block) throw std::bad_alloc();
+        w->rigidBlocks.push_back(block);
+        // Handed out in address order.
+        for (int i = kRigidBlock - 1; i >= 0; --i) w->freeRigid.push_back(static_cast<char*>(block) + i * kRigidPlace);
+    }
+    void* place = w->freeRigid[w->freeRigid.size() - 1];
+    w->freeRigid.pop_back();
+    return place;
+}
+
+void GiveRigidPlace(NewtonWorld* w, btRigidBody* rigid) {
+    if (!rigid) return;
+    rigid->~btRigidBody();
+    w->freeRigid.push_back(rigid);
+}
+
+void FreeRigidBlocks(NewtonWorld* w) {
+    for (int i = 0; i < w->rigidBlocks.size(); ++i) btAlignedFree(w->rigidBlocks[i]);
+    w->rigidBlocks.clear();
+    w->freeRigid.clear();
+}
+
 void FlushPendingBodies(NewtonWorld* w) {
     for (int i = 0; i < w->pending.size(); ++i) {
         NewtonBody* b = w->pending[i];
@@ -128,10 +174,25 @@ void FlushPendingBodies(NewtonWorld* w) {
         AddToWorld(b);
     }
     w->pending.resize(0);
+    for (int i = 0; i < w->moved.size(); ++i) {
+        NewtonBody* b = w->moved[i];
+        b->movedSlot = -1;
+        if (b->rigid->getBroadphaseHandle()) w->dynamics->updateSingleAabb(b->rigid);
+    }
+    w->moved.resize(0);
 }
 
 void RefreshBodyInWorld(NewtonBody* b) {
-    if (b && b->rigid->getBroadphaseHandle()) b->world->dynamics->updateSingleAabb(b->rigid);
+    if (!b || b->movedSlot >= 0 || !b->rigid->getBroadphaseHandle()) return;
+    NewtonWorld* w = b->world;
+    try {
+        w->moved.push_back(b);
+    } catch (const std::bad_alloc&) {
+        // No room to wait: the box is brought up to date now.
+        w->dynamics->updateSingleAabb(b->rigid);
+        return;
+    }
+    b->movedSlot = w->moved.size() - 1;
 }
 
 void ShapeChanged(NewtonBody* b) {
@@ -158,7 +219,8 @@ void DestroyBodyNow(NewtonBody* b) {
     while (b->joints.size() > 0) DestroyJointNow(b->joints[b->joints.size() - 1]);
     if (b->inWorld) w->dynamics->RemoveKitBody(b);
     DropPending(b);
-    delete b->rigid;
+    DropMoved(b);
+    GiveRigidPlace(w, b->rigid);
     int slot = b->worldSlot;
     if (slot >= 0 && slot < w->bodies.size() && w->bodies[slot] == b) {
         NewtonBody* last = w->bodies[w->bodies.size() - 1];
@@ -188,7 +250,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
         info.m_angularDamping = kDefaultDamping;
         info.m_linearSleepingThreshold = kDefaultSleepSpeed;
         info.m_angularSleepingThreshold = kDefaultSleepOmega;
-        b->rigid = new btRigidBody(info);
+        b->rigid = new (TakeRigidPlace(w)) btRigidBody(info);
         b->rigid->setUserPointer(b);
         b->collision = c;
         b->isTree = c->kind == ShapeKind::Tree;
@@ -203,7 +265,7 @@ NewtonBody* NewtonCreateBody(const NewtonWorld* world, const NewtonCollision* co
             if (b->worldSlot >= 0)
                 DestroyBodyNow(b);
             else {
-                delete b->rigid;
+                GiveRigidPlace(w, b->rigid);
                 delete b;
             }
         }

@@ -115,6 +115,7 @@ struct NewtonBody : newton_impl::KitObject {
     int worldSlot = -1;
     int dynamicSlot = -1;  // place in the dynamics world's list of dynamic bodies
     int pendingSlot = -1;  // place in the world's list of bodies not yet added
+    int movedSlot = -1;    // place in the world's list of bodies whose box is out of date
     float mass = 0, ixx = 0, iyy = 0, izz = 0;
     btAlignedObjectArray<NewtonJoint*> joints;
 };
@@ -129,6 +130,16 @@ struct NewtonJoint : newton_impl::KitObject {
 
 struct NewtonMaterial {
     newton_impl::ContactContext context;
+};
+
+// A box set to the very box the proxy has already is no change: Bullet's
+// tree would still take the proxy out of its set of resting proxies, and
+// every step would then search its pairs again (a parked heap of drawn
+// meshes and idle projectiles, refound pair by pair at every step).
+class KitBroadphase : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
 };
 
 // Ties bodies into one simulation island only where they touch: through a
@@ -173,8 +184,19 @@ struct NewtonWorld : newton_impl::KitObject {
     // their matrix and mass have been set: many bodies made at one spot would
     // otherwise build a degenerate tree.
     btAlignedObjectArray<NewtonBody*> pending;
+    // Bodies placed by hand since the last update or ray cast: their boxes are
+    // brought up to date there, once, from where they stand then. A body put
+    // somewhere and back between two steps (a drawn mesh placed for its draw
+    // and parked again) leaves the broadphase as it was.
+    btAlignedObjectArray<NewtonBody*> moved;
     btAlignedObjectArray<NewtonCollision*> collisions;
     btAlignedObjectArray<NewtonJoint*> joints;
+    // The bodies' Bullet records side by side in blocks, as a plain Bullet
+    // program that makes its bodies one after another has them: every step
+    // walks all of them (sleeping ones too), and records strewn among the
+    // scene's own made those walks miss the cache body by body.
+    btAlignedObjectArray<void*> rigidBlocks;
+    btAlignedObjectArray<void*> freeRigid;  // places in the blocks, the next one last
     btManifoldArray manifoldScratch;
     // Face contacts against trees: the clip buffers and the points found.
     btVertexArray faceClipA;
@@ -199,7 +221,14 @@ void DestroyBodyNow(NewtonBody* b);
 void DestroyJointNow(NewtonJoint* j);
 void RefreshBodyInWorld(NewtonBody* b);  // after a matrix change
 void ShapeChanged(NewtonBody* b);        // after the body's shape was replaced
+// Adds the bodies made since and brings the boxes of moved bodies up to date:
+// before anything reads the broadphase.
 void FlushPendingBodies(NewtonWorld* w);
+// A place for a btRigidBody in the world's blocks (throws std::bad_alloc),
+// and its return; the blocks go with the world.
+void* TakeRigidPlace(NewtonWorld* w);
+void GiveRigidPlace(NewtonWorld* w, btRigidBody* rigid);
+void FreeRigidBlocks(NewtonWorld* w);
 // Face contacts (NewtonFaceContacts.cpp): the tree algorithms for boxes and
 // hulls, and their polyhedra made before a pair of theirs is handled.
 void RegisterFaceContacts(btCollisionDispatcher* dispatcher);

@@ -160,6 +160,12 @@ void ForPair(const NewtonWorld* world, int id0, int id1, void (*fn)(MaterialPair
 
 using namespace newton_impl;
 
+void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                            btDispatcher* dispatcher) {
+    if (proxy->m_aabbMin == aabbMin && proxy->m_aabbMax == aabbMax) return;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+}
+
 void KitIslandManager::updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) {
     // Island tags in the order of the world's objects, as Bullet's manager
     // numbers them (its storing of the activation states reads them so).
@@ -262,7 +268,7 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
         w->dispatcher->setNearCallback(ContactNearCallback);
         RegisterFaceContacts(w->dispatcher);
         // A dynamic tree: no handle limit, so 100,000 bodies fit.
-        btDbvtBroadphase* dbvt = new btDbvtBroadphase();
+        btDbvtBroadphase* dbvt = new KitBroadphase();
         // New and moved proxies find their pairs in the next update, not one by
         // one as they are added: making many bodies stays linear.
         dbvt->m_deferedcollide = true;
@@ -291,6 +297,7 @@ void NewtonDestroy(const NewtonWorld* world) {
     while (w->joints.size() > 0) DestroyJointNow(w->joints[w->joints.size() - 1]);
     while (w->bodies.size() > 0) DestroyBodyNow(w->bodies[w->bodies.size() - 1]);
     while (w->collisions.size() > 0) DestroyCollisionNow(w->collisions[w->collisions.size() - 1]);
+    FreeRigidBlocks(w);
     delete w->dynamics;
     delete w->solver;
     delete w->broadphase;

@@ -143,6 +143,30 @@ TEST(NewtonAllocation, EveryBlockGoesThroughTheHooksAndComesBack) {
     EXPECT_EQ(g_bytes, 0);
 }
 
+// Bodies made and destroyed over and over use the same room: a destroyed
+// body's place is taken by the next one made.
+TEST(NewtonAllocation, DestroyedBodiesLeaveTheirRoomToTheNext) {
+    g_allocs = g_frees = 0;
+    g_bytes = 0;
+    NewtonWorld* w = NewtonCreate(CountingAlloc, CountingFree);
+    ASSERT_NE(w, nullptr);
+    NewtonCollision* c = NewtonCreateBox(w, 1, 1, 1, nullptr);
+    std::vector<long> inUse;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<NewtonBody*> made;
+        for (int i = 0; i < 600; ++i) made.push_back(NewtonCreateBody(w, c));
+        NewtonUpdate(w, 1.0f / 60);
+        for (NewtonBody* b : made) NewtonDestroyBody(w, b);
+        NewtonUpdate(w, 1.0f / 60);
+        inUse.push_back(g_bytes);
+    }
+    EXPECT_EQ(inUse[1], inUse[0]);
+    EXPECT_EQ(inUse[2], inUse[0]);
+    NewtonReleaseCollision(w, c);
+    NewtonDestroy(w);
+    EXPECT_EQ(g_bytes, 0);
+}
+
 TEST_F(NewtonWorldTest, OneUpdateIsOneStepClampedTo60Hz) {
     struct Case {
         float dt;
@@ -348,6 +372,46 @@ TEST_F(NewtonWorldTest, RayCastCallsTheFilterOncePerBodyAndShortens) {
     EXPECT_EQ(shortened.bodies[0], near);
     EXPECT_EQ(shortened.bodies[1], mid);
     (void)far;
+}
+
+struct PlacedRayCase {
+    const char* name;
+    float startX, startY;  // where the box stood at the last update
+    bool via;              // placed at (20, 0, 0) on the way
+    float endX, endY;      // where it is placed last, before the ray
+    float hitFraction;     // along the ray from (0, 0, 0) to (10, 0, 0); 0: no hit
+};
+
+// A ray cast right after a body is placed by hand, before any update, sees
+// it where it was placed last.
+TEST_F(NewtonWorldTest, RayCastSeesABodyWhereItWasPlacedLast) {
+    const PlacedRayCase cases[] = {
+        {"moved onto the ray", 5, 20, false, 8, 0, 0.75f},
+        {"moved off the ray", 5, 0, false, 5, 20, 0},
+        {"moved onto the ray by way of elsewhere", 5, 20, true, 5, 0, 0.45f},
+        {"moved elsewhere and back", 5, 0, true, 5, 0, 0.45f},
+    };
+    for (const PlacedRayCase& c : cases) {
+        NewtonBody* box = Box(1, 1, 1, 0, c.startX, c.startY, 0);
+        Run(3);
+        dFloat m[16];
+        if (c.via) {
+            Translation(m, 20, 0, 0);
+            NewtonBodySetMatrix(box, m);
+        }
+        Translation(m, c.endX, c.endY, 0);
+        NewtonBodySetMatrix(box, m);
+        dFloat p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0};
+        RayLog log;
+        NewtonWorldRayCast(world, p0, p1, LogFilter, &log);
+        if (c.hitFraction > 0) {
+            ASSERT_EQ(log.bodies.size(), 1u) << c.name;
+            EXPECT_NEAR(log.fractions[0], c.hitFraction, 1e-3f) << c.name;
+        } else {
+            EXPECT_TRUE(log.bodies.empty()) << c.name;
+        }
+        NewtonDestroyBody(world, box);
+    }
 }
 
 TEST_F(NewtonWorldTest, RayCastReportsTreeFaceAttribute) {
