@@ -67,10 +67,15 @@ Window* find(HWND handle) {
 // CPU time of four threads, which draw it in about the same wall time (two
 // threads cost as little CPU but may take twice the wall time, which the frame
 // loop would feel). Every tile is drawn by the same code whichever thread takes
-// it, so the pixels do not depend on the count. A count the user set is kept;
-// other GL drivers do not read the variable.
+// it, so the pixels do not depend on the count. A machine with fewer
+// processors keeps one thread per processor, as the rasteriser would choose.
+// A count the user set is kept; other GL drivers do not read the variable.
 void chooseSoftwareRasterThreads() {
-    setenv("LP_NUM_THREADS", "4", 0);
+    const int processors = SDL_GetCPUCount();
+    const int threads = processors >= 1 && processors < 4 ? processors : 4;
+    char count[4];
+    std::snprintf(count, sizeof count, "%d", threads);
+    setenv("LP_NUM_THREADS", count, 0);
 }
 
 bool startVideo() {

@@ -1,6 +1,7 @@
 // The Win32 stand-in over SDL2 (offscreen driver) and dlopen.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -145,33 +146,58 @@ int SoftwareRasterThreads() {
     return n;
 }
 
-TEST_F(Win32Test, SoftwareRasteriserGetsFourThreadsUnlessTheUserChoseACount) {
-    const char* before = std::getenv("LP_NUM_THREADS");
-    const bool userChose = before != nullptr;
-    const std::string chosen = userChose ? before : "";
-    if (!userChose) {
-        HWND w = Make("Threads");
-        ASSERT_NE(w, nullptr);
-        const char* now = std::getenv("LP_NUM_THREADS");
-        ASSERT_NE(now, nullptr);
-        EXPECT_STREQ(now, "4");
-        SDL_GLContext context = SDL_GL_CreateContext(Win32_GetSDLWindow(w));
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        if (renderer && std::strstr(renderer, "llvmpipe")) {
-            EXPECT_EQ(SoftwareRasterThreads(), 4);
+// The rasteriser reads its thread count once per process, when the first GL
+// window is made, and an earlier test of this program has made one already.
+// So the check runs in a fresh copy of this program that runs this test alone,
+// with no count in its environment.
+TEST_F(Win32Test, SoftwareRasteriserGetsAtMostFourThreadsUnlessTheUserChoseACount) {
+    const char* kFresh = "BRAKKA_WIN32_TEST_FRESH";
+    if (!std::getenv(kFresh)) {
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string filter =
+            "--gtest_filter=Win32Test.SoftwareRasteriserGetsAtMostFourThreadsUnlessTheUserChoseACount";
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            unsetenv("LP_NUM_THREADS");
+            setenv(kFresh, "1", 1);
+            execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
-        SDL_GL_DeleteContext(context);
-        DestroyWindow(w);
-        Win32_Shutdown();
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the fresh copy ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the fresh copy's check failed (its output is above)";
+        return;
     }
-    // A count set before the first window is left as it is.
-    setenv("LP_NUM_THREADS", userChose ? chosen.c_str() : "5", 1);
+    ASSERT_EQ(std::getenv("LP_NUM_THREADS"), nullptr);
     HWND w = Make("Threads");
     ASSERT_NE(w, nullptr);
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), userChose ? chosen.c_str() : "5");
+    const char* now = std::getenv("LP_NUM_THREADS");
+    ASSERT_NE(now, nullptr);
+    const int processors = SDL_GetCPUCount();
+    const int expected = processors >= 1 && processors < 4 ? processors : 4;
+    EXPECT_STREQ(now, std::to_string(expected).c_str());
+    SDL_GLContext context = SDL_GL_CreateContext(Win32_GetSDLWindow(w));
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && std::strstr(renderer, "llvmpipe")) {
+        EXPECT_EQ(SoftwareRasterThreads(), expected);
+    }
+    SDL_GL_DeleteContext(context);
     DestroyWindow(w);
-    if (!userChose) unsetenv("LP_NUM_THREADS");
+    Win32_Shutdown();
+
+    // A count set before the video starts again is left as it is.
+    WNDCLASSEXA wc = ClassNamed("TestClass");
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    setenv("LP_NUM_THREADS", "5", 1);
+    w = Make("Threads");
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "5");
+    DestroyWindow(w);
+    unsetenv("LP_NUM_THREADS");
 }
 
 TEST_F(Win32Test, CreationSendsCreateAndActivatesAVisibleWindow) {
