@@ -338,7 +338,7 @@ constexpr size_t kKeptIdleHulls = 16;
 
 // 64-bit FNV-1a over the coordinates' bits.
 uint64_t CloudHash(const std::vector<uint32_t>& cloud) {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = 14695981039346656037ull;
     for (uint32_t v : cloud) {
         h ^= v;
         h *= 1099511628211ull;

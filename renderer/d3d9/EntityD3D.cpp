@@ -4,6 +4,7 @@
 //   EntityD3D_animation.cpp  keyframe animation
 //   EntityD3D_shadow.cpp     the shadow volume
 #include "EntityD3D.h"
+#include "WordHash.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,18 +35,12 @@ std::unordered_multimap<uint64_t, SharedCorners>& SharedCornerTable() {
     return *table;
 }
 
-// FNV-1a a 32-bit word at a time (equal hashes are compared in full); the
-// corners are a whole number of words.
+// The hash of the corners; they are a whole number of words.
 uint64_t HashOfBytes(const void* data, size_t bytes) {
     static_assert(sizeof(SceneVertex) % sizeof(uint32_t) == 0, "corners are whole words");
-    uint64_t h = 14695981039346656037ull;
-    const unsigned char* b = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
-        uint32_t word;
-        std::memcpy(&word, b + i, sizeof word);
-        h = (h ^ word) * 1099511628211ull;
-    }
-    return h;
+    WordHash h;
+    h.MixBytes(data, bytes);
+    return h.value;
 }
 
 // A buffer made on device that holds exactly these corners, with a new

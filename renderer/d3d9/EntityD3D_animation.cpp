@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "EntityD3D.h"
+#include "WordHash.h"
 
 using namespace scene;
 
@@ -52,20 +53,18 @@ Used UsedOf(const SceneVertex& v) {
     return u;
 }
 
-// FNV-1a, a 32-bit word at a time, over the counts and the used bits of every
-// vertex of every frame (equal hashes are compared in full).
+// The hash of the counts and the used bits of every vertex of every frame.
 uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](uint32_t word) { h = (h ^ word) * 1099511628211ull; };
-    mix(static_cast<uint32_t>(frameCount));
-    mix(static_cast<uint32_t>(n));
-    mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
+    WordHash h;
+    h.Mix(static_cast<uint32_t>(frameCount));
+    h.Mix(static_cast<uint32_t>(n));
+    h.Mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
     for (int f = 0; f < frameCount; ++f)
         for (size_t i = 0; i < n; ++i) {
             const Used u = UsedOf(frames[f][i]);
-            for (uint32_t word : u.bits) mix(word);
+            for (uint32_t word : u.bits) h.Mix(word);
         }
-    return h;
+    return h.value;
 }
 
 bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
