@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,6 +24,12 @@ constexpr btScalar kMaxMargin = 0.04f;
 // share of the cloud's size when that is more.
 constexpr btScalar kFlatBodyDepth = 0.02f;
 constexpr btScalar kFlatBodyDepthShare = 0.01f;
+
+// How far, as a share of a cloud's size, the hull computer's faces can lie
+// inside points of the cloud: it rounds the points to a grid first. A hull
+// of some of the points is taken for the whole cloud's when no point lies
+// further outside it than this.
+constexpr btScalar kHullFit = 3e-4f;
 
 bool Finite(btScalar v) {
     return std::isfinite(v);
@@ -223,10 +230,58 @@ NewtonCollision* Register(const NewtonWorld* world, ShapeKind kind, btCollisionS
     return c;
 }
 
+// Whether every point of the cloud lies inside the computed hull, or within
+// tol of it. Each face's plane comes from the sum over its edges (robust for
+// faces with many corners), turned to face away from the hull's middle.
+template <class PointAt>
+bool HullHoldsEveryPoint(const btConvexHullComputer& hull, int count, const PointAt& at, btScalar tol) {
+    const int faces = hull.faces.size();
+    if (faces < 4) return false;
+    btVector3 middle(0, 0, 0);
+    for (int i = 0; i < hull.vertices.size(); ++i) middle += hull.vertices[i];
+    middle /= btScalar(hull.vertices.size());
+    std::vector<btVector4> planes;
+    planes.reserve(faces);
+    for (int f = 0; f < faces; ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btConvexHullComputer::Edge* e = first;
+        btVector3 n(0, 0, 0);
+        int corners = 0;
+        do {
+            const btVector3& a = hull.vertices[e->getSourceVertex()];
+            const btVector3& b = hull.vertices[e->getTargetVertex()];
+            n += btVector3((a.y() - b.y()) * (a.z() + b.z()), (a.z() - b.z()) * (a.x() + b.x()),
+                           (a.x() - b.x()) * (a.y() + b.y()));
+            e = e->getNextEdgeOfFace();
+            if (++corners > hull.vertices.size()) return false;  // not a closed face
+        } while (e != first);
+        const btScalar len = n.length();
+        if (!(len > 0)) return false;
+        n /= len;
+        const btVector3& on = hull.vertices[first->getSourceVertex()];
+        if (n.dot(middle - on) > 0) n = -n;
+        planes.emplace_back(n.x(), n.y(), n.z(), -n.dot(on));
+    }
+    for (int i = 0; i < count; ++i) {
+        const btVector3 p = at(i);
+        for (const btVector4& q : planes)
+            if (q.x() * p.x() + q.y() * p.y() + q.z() * p.z() + q.w() > tol) return false;
+    }
+    return true;
+}
+
 // The points and rounding of the hull of a cloud of finite points; false when
-// the hull computer makes no hull of them.
+// the hull computer makes no hull of them. A cloud that spans a volume also
+// gives the places in it of the points that became the hull's corners.
+//
+// guess, when given, names the places of the corners of a cloud of as many
+// points seen before: a model placed again at another size hands the kit the
+// same points scaled, and scaling keeps which points are corners. The hull of
+// the guessed points alone is then taken when it holds every point of the
+// cloud, so that it is the hull of the whole cloud; else the whole cloud is
+// computed as usual.
 bool ComputeHull(int count, const dFloat* vertexCloud, int strideInBytes, btAlignedObjectArray<btVector3>& points,
-                 btScalar& margin) {
+                 btScalar& margin, const std::vector<int>* guess, std::vector<int>& corners) {
     auto at = [&](int i) {
         const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
                                                           static_cast<size_t>(i) * strideInBytes);
@@ -280,8 +335,25 @@ bool ComputeHull(int count, const dFloat* vertexCloud, int strideInBytes, btAlig
 
     try {
         btConvexHullComputer computer;
+        corners.clear();
         if (missingCount == 0) {
-            if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return false;
+            bool guessed = false;
+            if (guess && guess->size() >= 4) {
+                btAlignedObjectArray<btVector3> some;
+                some.reserve(static_cast<int>(guess->size()));
+                for (int i : *guess) some.push_back(at(i));
+                guessed = computer.compute(&some[0].x(), sizeof(btVector3), some.size(), 0, 0) >= 0 &&
+                          computer.vertices.size() >= 4 && HullHoldsEveryPoint(computer, count, at, extent * kHullFit);
+                if (guessed) {
+                    for (int i = 0; i < computer.original_vertex_index.size(); ++i)
+                        corners.push_back((*guess)[computer.original_vertex_index[i]]);
+                }
+            }
+            if (!guessed) {
+                if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return false;
+                for (int i = 0; i < computer.original_vertex_index.size(); ++i)
+                    corners.push_back(computer.original_vertex_index[i]);
+            }
         } else {
             // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
             // marker) spans no volume, and a hull needs one. Its body is the thin
@@ -333,6 +405,9 @@ struct HullRecord {
     int users = 0;  // live hulls made from the cloud
 };
 
+// How many point counts keep the corners of their last cloud.
+constexpr size_t kKeptCornerGuesses = 64;
+
 // How many clouds without a live hull stay noted.
 constexpr size_t kKeptIdleHulls = 16;
 
@@ -372,6 +447,38 @@ public:
         }
         ++record->users;
         return true;
+    }
+
+    // The places of the corners of the last cloud of count points that spanned
+    // a volume, to try first on the next such cloud; false when there are none.
+    bool CornersOf(int count, std::vector<int>& corners) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = cornersByCount_.find(count);
+        if (it == cornersByCount_.end()) return false;
+        corners = it->second;
+        return true;
+    }
+
+    // Adds the places of a cloud's corners to those noted for its count. The
+    // same model at another size can have a few corners more or fewer where
+    // faces meet at almost no angle; together the noted places hold them all.
+    // When they grow to half the cloud, the guess would save little: they
+    // start again from this cloud's.
+    void NoteCorners(int count, const std::vector<int>& corners) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            if (cornersByCount_.size() >= kKeptCornerGuesses && !cornersByCount_.count(count)) cornersByCount_.clear();
+            std::vector<int>& noted = cornersByCount_[count];
+            std::vector<int> both;
+            both.reserve(noted.size() + corners.size());
+            std::vector<int> mine(corners);
+            std::sort(mine.begin(), mine.end());
+            std::set_union(noted.begin(), noted.end(), mine.begin(), mine.end(), std::back_inserter(both));
+            if (both.size() * 2 > static_cast<size_t>(count)) both.swap(mine);
+            noted.swap(both);
+        } catch (const std::bad_alloc&) {
+            cornersByCount_.clear();  // only a guess is lost
+        }
     }
 
     // Hull c is going: its record goes with the last hull of its cloud.
@@ -419,6 +526,7 @@ private:
     std::unordered_multimap<uint64_t, HullRecord*> byCloud_;
     std::unordered_map<const NewtonCollision*, HullRecord*> byHull_;
     std::vector<HullRecord*> idle_;  // listed, without a live hull; the oldest first
+    std::unordered_map<int, std::vector<int>> cornersByCount_;
 };
 
 HullRecordTable& HullRecords() {
@@ -605,7 +713,13 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        if (!ComputeHull(count, vertexCloud, strideInBytes, made->points, made->margin)) return nullptr;
+        std::vector<int> guess, corners;
+        const bool guessed = !getenv("NOGUESS") && HullRecords().CornersOf(count, guess);
+        if (!ComputeHull(count, vertexCloud, strideInBytes, made->points, made->margin, guessed ? &guess : nullptr,
+                         corners)) {
+            return nullptr;
+        }
+        if (!corners.empty()) HullRecords().NoteCorners(count, corners);
     }
     const HullRecord& source = record ? *record : *made;
     KitHullShape* hull = nullptr;

@@ -2,6 +2,7 @@
 #include <Newton.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -654,6 +655,67 @@ TEST_F(NewtonWorldTest, EachHullIsTheHullOfItsOwnCloud) {
     }
     check(kept, cases[0]);
     NewtonReleaseCollision(world, kept);
+}
+
+// Clouds of as many points as one seen before (a model placed again at
+// another size) are still each the hull of all their own points: the same
+// cloud scaled and turned, its points in another order, and with a point
+// that was inside before now far outside. Each hull's box is the box of its
+// points.
+TEST_F(NewtonWorldTest, CloudsOfOneSizeEachGetTheirOwnHull) {
+    constexpr int kPoints = 300;
+    std::vector<float> ball;  // points on and inside a lumpy ball
+    for (int i = 0; i < kPoints; ++i) {
+        const float t = static_cast<float>(i) * 2.39996f, h = 1.0f - 2.0f * (i + 0.5f) / kPoints;
+        const float r = (i % 3 == 0 ? 0.6f : 1.0f) * (1.0f + 0.15f * std::sin(5.0f * t)), ring = std::sqrt(1 - h * h);
+        ball.insert(ball.end(), {r * ring * std::cos(t), r * h, r * ring * std::sin(t)});
+    }
+    // Scaled along the axes, then turned about x, y and z in that order.
+    auto placed = [](std::vector<float> cloud, float x, float y, float z, float ax, float ay, float az) {
+        for (size_t i = 0; i < cloud.size(); i += 3) {
+            float p[3] = {cloud[i] * x, cloud[i + 1] * y, cloud[i + 2] * z};
+            float q[3] = {p[0], p[1] * std::cos(ax) - p[2] * std::sin(ax), p[1] * std::sin(ax) + p[2] * std::cos(ax)};
+            float u[3] = {q[0] * std::cos(ay) + q[2] * std::sin(ay), q[1], -q[0] * std::sin(ay) + q[2] * std::cos(ay)};
+            cloud[i] = u[0] * std::cos(az) - u[1] * std::sin(az);
+            cloud[i + 1] = u[0] * std::sin(az) + u[1] * std::cos(az);
+            cloud[i + 2] = u[2];
+        }
+        return cloud;
+    };
+    std::vector<float> reversed;
+    for (int i = kPoints - 1; i >= 0; --i) reversed.insert(reversed.end(), {ball[i * 3], ball[i * 3 + 1], ball[i * 3 + 2]});
+    std::vector<float> poked = ball;  // point 3 lies inside the ball (r 0.6); now far out
+    poked[3 * 3] = 0.1f, poked[3 * 3 + 1] = 0.0f, poked[3 * 3 + 2] = 4.0f;
+    struct Case {
+        const char* what;
+        std::vector<float> points;
+    };
+    const Case cases[] = {
+        {"the ball", ball},
+        {"scaled", placed(ball, 2, 0.5f, 3, 0, 0, 0)},
+        {"scaled otherwise", placed(ball, 0.3f, 4, 1, 0, 0, 0)},
+        {"turned", placed(ball, 1, 1, 1, 0.7f, 0.2f, 0)},
+        {"scaled and turned", placed(ball, 2, 1, 0.5f, 2.0f, 0.3f, 1.3f)},
+        {"the points in reverse order", reversed},
+        {"an inner point moved far out", poked},
+        {"that, turned", placed(poked, 1, 1, 1, 0, 1.1f, 0.4f)},
+        {"the ball again", ball},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewtonCollision* hull = NewtonCreateConvexHull(world, kPoints, c.points.data(), 12, nullptr);
+        ASSERT_NE(hull, nullptr);
+        dFloat lo[3], hi[3];
+        NewtonCollisionCalculateAABB(hull, kIdentity, lo, hi);
+        for (int k = 0; k < 3; ++k) {
+            float want_lo = 1e9f, want_hi = -1e9f;
+            for (int i = 0; i < kPoints; ++i)
+                want_lo = std::min(want_lo, c.points[i * 3 + k]), want_hi = std::max(want_hi, c.points[i * 3 + k]);
+            EXPECT_NEAR(lo[k], want_lo, 2e-3f) << k;
+            EXPECT_NEAR(hi[k], want_hi, 2e-3f) << k;
+        }
+        NewtonReleaseCollision(world, hull);
+    }
 }
 
 // A cloud that spans no volume (a quad, a triangle, a line, one point) gets a
