@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,12 +25,6 @@ constexpr btScalar kMaxMargin = 0.04f;
 // share of the cloud's size when that is more.
 constexpr btScalar kFlatBodyDepth = 0.02f;
 constexpr btScalar kFlatBodyDepthShare = 0.01f;
-
-// How far, as a share of a cloud's size, the hull computer's faces can lie
-// inside points of the cloud: it rounds the points to a grid first. A hull
-// of some of the points is taken for the whole cloud's when no point lies
-// further outside it than this.
-constexpr btScalar kHullFit = 3e-4f;
 
 bool Finite(btScalar v) {
     return std::isfinite(v);
@@ -230,58 +225,20 @@ NewtonCollision* Register(const NewtonWorld* world, ShapeKind kind, btCollisionS
     return c;
 }
 
-// Whether every point of the cloud lies inside the computed hull, or within
-// tol of it. Each face's plane comes from the sum over its edges (robust for
-// faces with many corners), turned to face away from the hull's middle.
-template <class PointAt>
-bool HullHoldsEveryPoint(const btConvexHullComputer& hull, int count, const PointAt& at, btScalar tol) {
-    const int faces = hull.faces.size();
-    if (faces < 4) return false;
-    btVector3 middle(0, 0, 0);
-    for (int i = 0; i < hull.vertices.size(); ++i) middle += hull.vertices[i];
-    middle /= btScalar(hull.vertices.size());
-    std::vector<btVector4> planes;
-    planes.reserve(faces);
-    for (int f = 0; f < faces; ++f) {
-        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
-        const btConvexHullComputer::Edge* e = first;
-        btVector3 n(0, 0, 0);
-        int corners = 0;
-        do {
-            const btVector3& a = hull.vertices[e->getSourceVertex()];
-            const btVector3& b = hull.vertices[e->getTargetVertex()];
-            n += btVector3((a.y() - b.y()) * (a.z() + b.z()), (a.z() - b.z()) * (a.x() + b.x()),
-                           (a.x() - b.x()) * (a.y() + b.y()));
-            e = e->getNextEdgeOfFace();
-            if (++corners > hull.vertices.size()) return false;  // not a closed face
-        } while (e != first);
-        const btScalar len = n.length();
-        if (!(len > 0)) return false;
-        n /= len;
-        const btVector3& on = hull.vertices[first->getSourceVertex()];
-        if (n.dot(middle - on) > 0) n = -n;
-        planes.emplace_back(n.x(), n.y(), n.z(), -n.dot(on));
-    }
-    for (int i = 0; i < count; ++i) {
-        const btVector3 p = at(i);
-        for (const btVector4& q : planes)
-            if (q.x() * p.x() + q.y() * p.y() + q.z() * p.z() + q.w() > tol) return false;
-    }
-    return true;
-}
+// The hull of a cloud that is another cloud scaled along the axes: that
+// cloud's hull points, scaled as much.
+struct ScaledHull {
+    btAlignedObjectArray<btVector3> points;
+    btVector3 scale{1, 1, 1};
+};
 
 // The points and rounding of the hull of a cloud of finite points; false when
-// the hull computer makes no hull of them. A cloud that spans a volume also
-// gives the places in it of the points that became the hull's corners.
-//
-// guess, when given, names the places of the corners of a cloud of as many
-// points seen before: a model placed again at another size hands the kit the
-// same points scaled, and scaling keeps which points are corners. The hull of
-// the guessed points alone is then taken when it holds every point of the
-// cloud, so that it is the hull of the whole cloud; else the whole cloud is
-// computed as usual.
+// the hull computer makes no hull of them. volume tells whether the cloud
+// spans one. A cloud that does and that is another cloud scaled (from) has
+// that cloud's hull points scaled as much: scaling along the axes keeps which
+// points are the hull's corners, so the hull computer need not run again.
 bool ComputeHull(int count, const dFloat* vertexCloud, int strideInBytes, btAlignedObjectArray<btVector3>& points,
-                 btScalar& margin, const std::vector<int>* guess, std::vector<int>& corners) {
+                 btScalar& margin, bool& volume, const ScaledHull* from) {
     auto at = [&](int i) {
         const dFloat* p = reinterpret_cast<const dFloat*>(reinterpret_cast<const char*>(vertexCloud) +
                                                           static_cast<size_t>(i) * strideInBytes);
@@ -333,27 +290,18 @@ bool ComputeHull(int count, const dFloat* vertexCloud, int strideInBytes, btAlig
         }
     }
 
+    volume = missingCount == 0;
     try {
+        if (volume && from) {
+            points.resize(0);
+            points.reserve(from->points.size());
+            for (int i = 0; i < from->points.size(); ++i) points.push_back(from->points[i] * from->scale);
+            margin = std::min(btScalar(0.01), thinnest * btScalar(0.1));
+            return true;
+        }
         btConvexHullComputer computer;
-        corners.clear();
         if (missingCount == 0) {
-            bool guessed = false;
-            if (guess && guess->size() >= 4) {
-                btAlignedObjectArray<btVector3> some;
-                some.reserve(static_cast<int>(guess->size()));
-                for (int i : *guess) some.push_back(at(i));
-                guessed = computer.compute(&some[0].x(), sizeof(btVector3), some.size(), 0, 0) >= 0 &&
-                          computer.vertices.size() >= 4 && HullHoldsEveryPoint(computer, count, at, extent * kHullFit);
-                if (guessed) {
-                    for (int i = 0; i < computer.original_vertex_index.size(); ++i)
-                        corners.push_back((*guess)[computer.original_vertex_index[i]]);
-                }
-            }
-            if (!guessed) {
-                if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return false;
-                for (int i = 0; i < computer.original_vertex_index.size(); ++i)
-                    corners.push_back(computer.original_vertex_index[i]);
-            }
+            if (computer.compute(vertexCloud, strideInBytes, count, 0, 0) < 0) return false;
         } else {
             // A flat, thin or point-like cloud (a sign, a decal, a single quad, a
             // marker) spans no volume, and a hull needs one. Its body is the thin
@@ -403,10 +351,35 @@ struct HullRecord {
     btAlignedObjectArray<btVector3> points;
     btScalar margin = 0;
     int users = 0;  // live hulls made from the cloud
+    bool volume = false;  // the cloud spans a volume
 };
 
-// How many point counts keep the corners of their last cloud.
-constexpr size_t kKeptCornerGuesses = 64;
+// Whether cloud b (coordinates' bits) is cloud a scaled along the axes, to
+// within rounding, and by how much.
+bool IsScaledCopy(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, btVector3& scale) {
+    if (a.size() != b.size() || a.empty()) return false;
+    auto value = [](const std::vector<uint32_t>& cloud, size_t i) {
+        float v;
+        std::memcpy(&v, &cloud[i], sizeof(v));
+        return v;
+    };
+    const size_t n = a.size() / 3;
+    btScalar reach[3];
+    for (int k = 0; k < 3; ++k) {
+        size_t far = k;
+        for (size_t i = k; i < a.size(); i += 3)
+            if (std::fabs(value(a, i)) > std::fabs(value(a, far))) far = i;
+        const btScalar from = value(a, far);
+        if (from == 0) return false;
+        scale[k] = value(b, far) / from;
+        if (!Finite(scale[k]) || scale[k] == 0) return false;
+        reach[k] = std::fabs(value(b, far)) * btScalar(1e-6);
+    }
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(value(b, i * 3 + k) - value(a, i * 3 + k) * scale[k]) > reach[k]) return false;
+    return true;
+}
 
 // How many clouds without a live hull stay noted.
 constexpr size_t kKeptIdleHulls = 16;
@@ -439,7 +412,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         const bool listed = record->users > 0 || Wake(record);
         try {
-            if (!listed) byCloud_.emplace(record->hash, record);
+            if (!listed) {
+                byCloud_.emplace(record->hash, record);
+                try {
+                    byCount_.emplace(record->cloud.size(), record);
+                } catch (const std::bad_alloc&) {
+                    Unlist(record);
+                    throw;
+                }
+            }
             byHull_.emplace(c, record);
         } catch (const std::bad_alloc&) {
             if (record->users == 0) Unlist(record);
@@ -449,36 +430,18 @@ public:
         return true;
     }
 
-    // The places of the corners of the last cloud of count points that spanned
-    // a volume, to try first on the next such cloud; false when there are none.
-    bool CornersOf(int count, std::vector<int>& corners) {
+    // The hull points of a listed cloud of a volume that cloud is a scaled copy
+    // of, and the scale; false when there is none.
+    bool FindScaled(const std::vector<uint32_t>& cloud, ScaledHull& hull) {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = cornersByCount_.find(count);
-        if (it == cornersByCount_.end()) return false;
-        corners = it->second;
-        return true;
-    }
-
-    // Adds the places of a cloud's corners to those noted for its count. The
-    // same model at another size can have a few corners more or fewer where
-    // faces meet at almost no angle; together the noted places hold them all.
-    // When they grow to half the cloud, the guess would save little: they
-    // start again from this cloud's.
-    void NoteCorners(int count, const std::vector<int>& corners) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        try {
-            if (cornersByCount_.size() >= kKeptCornerGuesses && !cornersByCount_.count(count)) cornersByCount_.clear();
-            std::vector<int>& noted = cornersByCount_[count];
-            std::vector<int> both;
-            both.reserve(noted.size() + corners.size());
-            std::vector<int> mine(corners);
-            std::sort(mine.begin(), mine.end());
-            std::set_union(noted.begin(), noted.end(), mine.begin(), mine.end(), std::back_inserter(both));
-            if (both.size() * 2 > static_cast<size_t>(count)) both.swap(mine);
-            noted.swap(both);
-        } catch (const std::bad_alloc&) {
-            cornersByCount_.clear();  // only a guess is lost
+        auto range = byCount_.equal_range(cloud.size());
+        for (auto it = range.first; it != range.second; ++it) {
+            const HullRecord* record = it->second;
+            if (!record->volume || !IsScaledCopy(record->cloud, cloud, hull.scale)) continue;
+            hull.points.copyFromArray(record->points);
+            return true;
         }
+        return false;
     }
 
     // Hull c is going: its record goes with the last hull of its cloud.
@@ -517,7 +480,14 @@ private:
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second == record) {
                 byCloud_.erase(it);
-                return;
+                break;
+            }
+        }
+        auto sized = byCount_.equal_range(record->cloud.size());
+        for (auto it = sized.first; it != sized.second; ++it) {
+            if (it->second == record) {
+                byCount_.erase(it);
+                break;
             }
         }
     }
@@ -526,7 +496,7 @@ private:
     std::unordered_multimap<uint64_t, HullRecord*> byCloud_;
     std::unordered_map<const NewtonCollision*, HullRecord*> byHull_;
     std::vector<HullRecord*> idle_;  // listed, without a live hull; the oldest first
-    std::unordered_map<int, std::vector<int>> cornersByCount_;
+    std::unordered_multimap<size_t, HullRecord*> byCount_;  // by coordinate count
 };
 
 HullRecordTable& HullRecords() {
@@ -534,16 +504,75 @@ HullRecordTable& HullRecords() {
     return *table;
 }
 
+// A tree's faces, whose box tree is built apart from the shape: the shape
+// (and its own box) exists at once, the box tree comes after.
+class KitTreeShape : public btBvhTriangleMeshShape {
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
+    explicit KitTreeShape(btStridingMeshInterface* mesh) : btBvhTriangleMeshShape(mesh, true, false) {}
+    ~KitTreeShape() override {
+        if (tree_) {
+            tree_->~btOptimizedBvh();
+            btAlignedFree(tree_);
+        }
+    }
+
+    // The box tree Bullet's own constructor would build; false, with no tree,
+    // when memory ran out.
+    bool BuildBoxTree() {
+        void* room = nullptr;
+        btOptimizedBvh* tree = nullptr;
+        try {
+            room = btAlignedAlloc(sizeof(btOptimizedBvh), 16);
+            tree = new (room) btOptimizedBvh();
+            tree->build(m_meshInterface, true, m_localAabbMin, m_localAabbMax);
+        } catch (const std::bad_alloc&) {
+            if (tree) tree->~btOptimizedBvh();
+            btAlignedFree(room);
+            return false;
+        }
+        tree_ = tree;
+        setOptimizedBvh(tree);
+        return true;
+    }
+
+private:
+    btOptimizedBvh* tree_ = nullptr;  // the shape holds it without owning it
+};
+
+}  // namespace
+
+namespace newton_impl {
+
+struct TreeBuild {
+    std::thread worker;
+    bool built = false;  // written by the worker, read after the join
+};
+
+}  // namespace newton_impl
+
+namespace {
+
+// Puts the faces' shape on the tree and on its bodies. The box tree of a
+// shape with faces is built on a thread of its own, which the game's thread
+// meets in FinishTreeBuild before anything reads the tree; a tree whose
+// thread cannot start is built here.
 void BuildTreeShape(NewtonCollision* c) {
     btCollisionShape* old = c->inner;
     btTriangleIndexVertexArray* oldMesh = c->treeMesh;
     btCollisionShape* shape = nullptr;
+    KitTreeShape* faces = nullptr;
     btTriangleIndexVertexArray* mesh = nullptr;
     const int triangles = c->treeIndices.size() / 3;
     if (triangles > 0) {
         mesh = new btTriangleIndexVertexArray(triangles, &c->treeIndices[0], 3 * sizeof(int),
                                               c->treeVertices.size() / 3, &c->treeVertices[0], 3 * sizeof(float));
-        shape = new btBvhTriangleMeshShape(mesh, true, true);
+        try {
+            shape = faces = new KitTreeShape(mesh);
+        } catch (const std::bad_alloc&) {
+            delete mesh;
+            throw;
+        }
     } else {
         // No faces: a body that touches nothing.
         shape = new btCompoundShape(false, 0);
@@ -559,11 +588,56 @@ void BuildTreeShape(NewtonCollision* c) {
     }
     delete old;
     delete oldMesh;
+    if (!faces) return;
+
+    TreeBuild* build = new (std::nothrow) TreeBuild();
+    if (build) {
+        const void* hooks = HooksForThread();
+        try {
+            build->worker = std::thread([faces, build, hooks] {
+                AdoptHooks(hooks);
+                build->built = faces->BuildBoxTree();
+                LeaveHooks();
+            });
+            c->treeBuild = build;
+            if (c->world) ++c->world->treeBuilds;
+            return;
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+        AdoptHooks(hooks);  // undoes HooksForThread's count for the thread that never ran
+        LeaveHooks();
+        delete build;
+    }
+    if (!faces->BuildBoxTree()) throw std::bad_alloc();
 }
 
 }  // namespace
 
 namespace newton_impl {
+
+void FinishTreeBuild(NewtonCollision* c) {
+    if (!c || !c->treeBuild) return;
+    TreeBuild* build = c->treeBuild;
+    build->worker.join();
+    const bool built = build->built;
+    delete build;
+    c->treeBuild = nullptr;
+    if (c->world) --c->world->treeBuilds;
+    if (built) return;
+    // Memory ran out on the way: a body that touches nothing, as a tree
+    // without faces.
+    c->treeIndices.clear();
+    try {
+        BuildTreeShape(c);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void FinishTreeBuilds(NewtonWorld* w) {
+    if (!w || w->treeBuilds == 0) return;
+    for (int i = 0; i < w->collisions.size() && w->treeBuilds > 0; ++i) FinishTreeBuild(w->collisions[i]);
+}
 
 void ExactAabb(const btCollisionShape* shape, const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) {
     switch (shape->getShapeType()) {
@@ -626,6 +700,7 @@ void DestroyCollisionNow(NewtonCollision* c) {
     }
     c->worldSlot = -1;
     if (c->kind == ShapeKind::Hull) HullRecords().Forget(c);
+    FinishTreeBuild(c);
     if (c->shape != c->inner) delete c->shape;
     delete c->inner;
     delete c->treeMesh;
@@ -713,13 +788,12 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
-        std::vector<int> guess, corners;
-        const bool guessed = !getenv("NOGUESS") && HullRecords().CornersOf(count, guess);
-        if (!ComputeHull(count, vertexCloud, strideInBytes, made->points, made->margin, guessed ? &guess : nullptr,
-                         corners)) {
+        ScaledHull scaled;
+        const bool isScaled = HullRecords().FindScaled(cloud, scaled);
+        if (!ComputeHull(count, vertexCloud, strideInBytes, made->points, made->margin, made->volume,
+                         isScaled ? &scaled : nullptr)) {
             return nullptr;
         }
-        if (!corners.empty()) HullRecords().NoteCorners(count, corners);
     }
     const HullRecord& source = record ? *record : *made;
     KitHullShape* hull = nullptr;
@@ -798,6 +872,7 @@ NewtonCollision* NewtonCreateTreeCollision(const NewtonWorld* world) {
 void NewtonTreeCollisionBeginBuild(const NewtonCollision* tree) {
     NewtonCollision* c = const_cast<NewtonCollision*>(tree);
     if (!c || c->kind != ShapeKind::Tree) return;
+    FinishTreeBuild(c);  // its thread reads the faces
     c->treeVertices.clear();
     c->treeIndices.clear();
     c->treeAttributes.clear();

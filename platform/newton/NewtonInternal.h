@@ -20,6 +20,15 @@ namespace newton_impl {
 void InstallAllocator();
 void UseHooks(NewtonAllocMemory alloc, NewtonFreeMemory mfree);
 
+// A kit thread of its own (a tree's box builder) allocates through the hooks
+// that were current when the game's thread started it, one block at a time
+// with the game's thread, so that hooks written for one thread stay safe.
+// HooksForThread is called on the game's thread before the thread starts;
+// the thread calls AdoptHooks first and LeaveHooks after its last block.
+const void* HooksForThread();
+void AdoptHooks(const void* hooks);
+void LeaveHooks();
+
 // Kit records are allocated through the same hooks as Bullet's own objects.
 struct KitObject {
     static void* operator new(size_t n) { return btAlignedAlloc(static_cast<int>(n), 16); }
@@ -60,6 +69,12 @@ struct ContactContext {
     bool frictionOff[2] = {false, false};
 };
 
+// A tree's box tree is built on a thread of its own while the game goes on
+// loading; whatever reads the tree waits for it here first.
+struct TreeBuild;
+void FinishTreeBuild(NewtonCollision* c);
+void FinishTreeBuilds(NewtonWorld* w);
+
 btTransform MatrixToTransform(const dFloat* m);
 // The shape's own bounding box under t, without Bullet's extra margin.
 void ExactAabb(const btCollisionShape* shape, const btTransform& t, btVector3& aabbMin, btVector3& aabbMax);
@@ -86,6 +101,7 @@ struct NewtonCollision : newton_impl::KitObject {
     btAlignedObjectArray<int> treeAttributes;  // one per triangle
     btTriangleIndexVertexArray* treeMesh = nullptr;
     bool building = false;
+    newton_impl::TreeBuild* treeBuild = nullptr;  // the box tree still being built
     bool facesTried = false;  // the polyhedral features were asked for once
 
     int TriangleAttribute(int triangle) const {
@@ -204,6 +220,7 @@ struct NewtonWorld : newton_impl::KitObject {
     btAlignedObjectArray<newton_impl::FaceCandidate> faceCandidates;
     NewtonMaterial material;
     unsigned updateStamp = 1;  // counts updates; 0 never matches
+    int treeBuilds = 0;        // trees of the world whose box tree is being built
 
     newton_impl::MaterialPair& Pair(int id0, int id1) {
         if (id0 < 0 || id0 >= groupCount) id0 = 0;

@@ -1,10 +1,12 @@
 // The world: allocation hooks, world update, material pairs and the ray cast.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "NewtonInternal.h"
 
@@ -31,15 +33,33 @@ HookSet g_hookSets[kMaxHookSets];
 int g_hookSetCount = 0;
 const HookSet* g_current = nullptr;
 
+// Kit threads of their own that are running; while there are any, every
+// hook call holds the lock.
+std::atomic<int> g_kitThreads{0};
+std::mutex g_hookLock;
+thread_local bool t_adopted = false;
+thread_local const HookSet* t_hooks = nullptr;
+
+std::unique_lock<std::mutex> HookTurn() {
+    std::unique_lock<std::mutex> turn(g_hookLock, std::defer_lock);
+    if (t_adopted || g_kitThreads.load(std::memory_order_acquire) > 0) turn.lock();
+    return turn;
+}
+
 void* KitAlloc(size_t size) {
     if (size > static_cast<size_t>(INT_MAX) - sizeof(BlockHeader)) throw std::bad_alloc();
     const size_t total = size + sizeof(BlockHeader);
-    void* raw = g_current ? g_current->alloc(static_cast<int>(total)) : std::malloc(total);
+    const HookSet* hooks = t_adopted ? t_hooks : g_current;
+    void* raw;
+    {
+        std::unique_lock<std::mutex> turn = HookTurn();
+        raw = hooks ? hooks->alloc(static_cast<int>(total)) : std::malloc(total);
+    }
     if (!raw) throw std::bad_alloc();
     BlockHeader* h = static_cast<BlockHeader*>(raw);
     h->magic = kBlockMagic;
     h->size = static_cast<int32_t>(total);
-    h->hooks = g_current;
+    h->hooks = hooks;
     return h + 1;
 }
 
@@ -52,6 +72,7 @@ void KitFree(void* block) {
         return;
     }
     h->magic = 0;
+    std::unique_lock<std::mutex> turn = HookTurn();
     if (h->hooks) {
         h->hooks->free(h, h->size);
     } else {
@@ -70,6 +91,22 @@ void InstallAllocator() {
     if (installed) return;
     installed = true;
     btAlignedAllocSetCustom(KitAlloc, KitFree);
+}
+
+const void* HooksForThread() {
+    g_kitThreads.fetch_add(1, std::memory_order_acq_rel);
+    return g_current;
+}
+
+void AdoptHooks(const void* hooks) {
+    t_hooks = static_cast<const HookSet*>(hooks);
+    t_adopted = true;
+}
+
+void LeaveHooks() {
+    std::lock_guard<std::mutex> turn(g_hookLock);
+    t_adopted = false;
+    g_kitThreads.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void UseHooks(NewtonAllocMemory alloc, NewtonFreeMemory mfree) {
@@ -294,6 +331,7 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
 void NewtonDestroy(const NewtonWorld* world) {
     NewtonWorld* w = const_cast<NewtonWorld*>(world);
     if (!w) return;
+    FinishTreeBuilds(w);
     while (w->joints.size() > 0) DestroyJointNow(w->joints[w->joints.size() - 1]);
     while (w->bodies.size() > 0) DestroyBodyNow(w->bodies[w->bodies.size() - 1]);
     while (w->collisions.size() > 0) DestroyCollisionNow(w->collisions[w->collisions.size() - 1]);
@@ -313,6 +351,7 @@ void NewtonUpdate(const NewtonWorld* world, dFloat timestep) {
     constexpr dFloat kMax = 1.0f / 60.0f;
     dFloat dt = std::isfinite(timestep) ? timestep : kMin;
     dt = std::min(std::max(dt, kMin), kMax);
+    FinishTreeBuilds(w);
     try {
         FlushPendingBodies(w);
         if (++w->updateStamp == 0) w->updateStamp = 1;
@@ -464,6 +503,7 @@ void NewtonWorldRayCast(const NewtonWorld* world, const dFloat* p0, const dFloat
         if (!std::isfinite(from[i]) || !std::isfinite(to[i])) return;
     if ((to - from).length2() < SIMD_EPSILON * SIMD_EPSILON) return;
     CollectingRay ray;
+    FinishTreeBuilds(w);
     try {
         FlushPendingBodies(w);
         w->dynamics->rayTest(from, to, ray);

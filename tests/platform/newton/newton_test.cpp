@@ -144,6 +144,82 @@ TEST(NewtonAllocation, EveryBlockGoesThroughTheHooksAndComesBack) {
     EXPECT_EQ(g_bytes, 0);
 }
 
+// A large floor of triangles at height h, one quad at a time.
+void AddFloor(NewtonCollision* tree, float h, int cells) {
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            const float x = -50 + 100.0f * i / cells, z = -50 + 100.0f * j / cells, d = 100.0f / cells;
+            const float quad[] = {x, h, z, x, h, z + d, x + d, h, z + d, x + d, h, z};
+            NewtonTreeCollisionAddFace(tree, 4, quad, 12, 1 + i);
+        }
+}
+
+dFloat NearestFilter(const NewtonBody*, const dFloat*, int, void* user, dFloat f) {
+    *static_cast<float*>(user) = std::min(*static_cast<float*>(user), f);
+    return f;
+}
+
+// Whatever comes right after a large tree is built finds it whole: a ray, a
+// step with a ball on it, a second build with other faces, its release, the
+// world's end. Every block of it, made on whichever thread, goes through
+// the world's hooks and comes back.
+TEST(NewtonAllocation, ATreeIsWholeForWhateverComesRightAfterItsBuild) {
+    enum Next { Ray, Step, Rebuild, Release, EndOfWorld };
+    for (Next next : {Ray, Step, Rebuild, Release, EndOfWorld}) {
+        SCOPED_TRACE(static_cast<int>(next));
+        g_allocs = g_frees = 0;
+        g_bytes = 0;
+        NewtonWorld* w = NewtonCreate(CountingAlloc, CountingFree);
+        ASSERT_NE(w, nullptr);
+        dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+        NewtonSetWorldSize(w, lo, hi);
+        NewtonCollision* tree = NewtonCreateTreeCollision(w);
+        NewtonTreeCollisionBeginBuild(tree);
+        AddFloor(tree, 0, 160);
+        NewtonTreeCollisionEndBuild(tree, 1);
+        if (next == Release) {
+            NewtonReleaseCollision(w, tree);
+            NewtonDestroy(w);
+            EXPECT_EQ(g_allocs, g_frees);
+            EXPECT_EQ(g_bytes, 0);
+            continue;
+        }
+        NewtonBody* level = NewtonCreateBody(w, tree);
+        float floorHeight = 0;
+        if (next == Rebuild) {
+            NewtonTreeCollisionBeginBuild(tree);
+            AddFloor(tree, 3, 120);
+            NewtonTreeCollisionEndBuild(tree, 1);
+            floorHeight = 3;
+        }
+        NewtonReleaseCollision(w, tree);
+        if (next == Ray || next == Rebuild) {
+            float nearest = 2;
+            const dFloat from[3] = {10, 10, 10}, to[3] = {10, -10, 10};
+            NewtonWorldRayCast(w, from, to, NearestFilter, &nearest);
+            EXPECT_NEAR(nearest, (10 - floorHeight) / 20, 1e-4f);
+        }
+        if (next == Step || next == Rebuild) {
+            NewtonCollision* c = NewtonCreateSphere(w, 0.5f, 0.5f, 0.5f, nullptr);
+            NewtonBody* ball = NewtonCreateBody(w, c);
+            NewtonReleaseCollision(w, c);
+            dFloat m[16];
+            Translation(m, 3, floorHeight + 0.6f, 3);
+            NewtonBodySetMatrix(ball, m);
+            NewtonBodySetMassMatrix(ball, 1, 1, 1, 1);
+            NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
+            for (int i = 0; i < 30; ++i) NewtonUpdate(w, 1.0f / 60);
+            NewtonBodyGetMatrix(ball, m);
+            EXPECT_NEAR(m[13], floorHeight + 0.5f, 0.03f);
+        }
+        (void)level;
+        NewtonDestroy(w);
+        EXPECT_GT(g_allocs, 5);
+        EXPECT_EQ(g_allocs, g_frees);
+        EXPECT_EQ(g_bytes, 0);
+    }
+}
+
 // Bodies made and destroyed over and over use the same room: a destroyed
 // body's place is taken by the next one made.
 TEST(NewtonAllocation, DestroyedBodiesLeaveTheirRoomToTheNext) {
@@ -698,6 +774,7 @@ TEST_F(NewtonWorldTest, CloudsOfOneSizeEachGetTheirOwnHull) {
         {"scaled and turned", placed(ball, 2, 1, 0.5f, 2.0f, 0.3f, 1.3f)},
         {"the points in reverse order", reversed},
         {"an inner point moved far out", poked},
+        {"that, scaled", placed(poked, 0.5f, 2, 1.5f, 0, 0, 0)},
         {"that, turned", placed(poked, 1, 1, 1, 0, 1.1f, 0.4f)},
         {"the ball again", ball},
     };
