@@ -102,8 +102,11 @@ public:
     GLuint Name() const { return name_; }
     const std::shared_ptr<GLCore>& Core() const { return core_; }
     SamplerParams applied;
-    // Sets the parameters on the texture (bound on unit) where they differ from those applied.
+    // Sends what GL has not had yet, then sets the parameters on the texture
+    // (bound on unit) where they differ from those applied.
     void Apply(int unit, const SamplerParams& wanted);
+    // Gives GL every level's bits that it has not had yet.
+    void Complete();
 
 protected:
     ~GLTexture() override;
@@ -113,8 +116,12 @@ protected:
 private:
     // The level's pixels read back from GL equal its bits exactly.
     bool ReadsBackExactly(const Level& l) const;
+    bool Send(UINT level, const RECT& rect);
+    // Sends the levels GL has not had yet, with the texture bound on unit.
+    void SendUnsent(int unit);
     std::shared_ptr<GLCore> core_;
     GLuint name_ = 0;
+    std::vector<bool> unsent_;  // per level: GL has not had its bits yet
 };
 
 // The GL texture behind a base texture of this implementation, else null.

@@ -57,11 +57,16 @@ GLTexture::GLTexture(std::shared_ptr<d3d9::DeviceLink> link, std::shared_ptr<GLC
     } else {
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)count - 1);
     }
+    // GL's room for each level; what the level holds (its bits, all zero so
+    // far) goes to GL with the level's first write, or before its first draw
+    // when nothing writes it: most levels are written whole at once, and
+    // sending the zeros first would send each level twice.
     for (DWORD i = 0; i < count; ++i) {
         const Level& l = GetLevel(i);
         gl.glTexImage2D(GL_TEXTURE_2D, (GLint)i, uf.internal, (GLsizei)l.width, (GLsizei)l.height, 0, uf.format,
-                        uf.type, l.bits.data());
+                        uf.type, nullptr);
     }
+    unsent_.assign(count, true);
     if (gl.glGetError() != GL_NO_ERROR) {
         gl.glDeleteTextures(1, &name_);
         core_->bound[0] = (GLuint)-1;
@@ -84,20 +89,49 @@ static bool WholeLevel(const d3d9::MemoryTexture::Level& l, const RECT& rect) {
     return rect.left == 0 && rect.top == 0 && (UINT)rect.right == l.width && (UINT)rect.bottom == l.height;
 }
 
+// Sends the part rect of the level's bits to GL, into the texture bound on
+// the active unit; false when GL refused it.
+bool GLTexture::Send(UINT level, const RECT& rect) {
+    const Level& l = GetLevel(level);
+    UploadFormat uf = UploadFormatOf(Format());
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)l.width);
+    const std::uint8_t* start =
+        l.bits.data() + (size_t)rect.top * l.pitch + (size_t)rect.left * d3d9::BytesPerPixel(Format());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, rect.left, rect.top, rect.right - rect.left,
+                       rect.bottom - rect.top, uf.format, uf.type, start);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return gl.glGetError() == GL_NO_ERROR;
+}
+
+void GLTexture::Complete() {
+    if (name_ == 0 || !core_->MakeCurrent()) return;
+    core_->Bind(0, name_);
+    SendUnsent(0);
+}
+
+void GLTexture::SendUnsent(int unit) {
+    for (UINT level = 0; level < unsent_.size(); ++level) {
+        if (!unsent_[level]) continue;
+        const Level& l = GetLevel(level);
+        core_->ActiveUnit(unit);
+        if (Send(level, RECT{0, 0, (LONG)l.width, (LONG)l.height})) unsent_[level] = false;
+    }
+}
+
 void GLTexture::OnUnlock(UINT level, const RECT& rect, bool readOnly) {
     if (name_ == 0 || !core_->MakeCurrent()) return;
     const Level& l = GetLevel(level);
+    const bool unsent = level < unsent_.size() && unsent_[level];
     if (!readOnly) {
-        UploadFormat uf = UploadFormatOf(Format());
         core_->Bind(0, name_);
-        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)l.width);
-        const std::uint8_t* start =
-            l.bits.data() + (size_t)rect.top * l.pitch + (size_t)rect.left * d3d9::BytesPerPixel(Format());
-        gl.glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, rect.left, rect.top, rect.right - rect.left,
-                           rect.bottom - rect.top, uf.format, uf.type, start);
-        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (gl.glGetError() != GL_NO_ERROR) return;  // GL may not hold what the bits hold: keep them
+        core_->ActiveUnit(0);
+        // A level GL has not had yet goes whole: the bits hold all of it.
+        if (!Send(level, unsent ? RECT{0, 0, (LONG)l.width, (LONG)l.height} : rect))
+            return;  // GL may not hold what the bits hold: keep them
+        if (unsent) unsent_[level] = false;
+    } else if (unsent) {
+        return;  // the bits are all there is of it
     }
     // A GL device is never lost, so GL's copy is the one kept; a later lock
     // reads it back. Kept where GL would not give the same bytes back.
@@ -130,8 +164,9 @@ bool GLTexture::RestoreLevel(UINT level, Level& l) {
 }
 
 void GLTexture::Apply(int unit, const SamplerParams& wanted) {
-    if (applied == wanted) return;
     core_->Bind(unit, name_);
+    SendUnsent(unit);
+    if (applied == wanted) return;
     if (applied.minFilter != wanted.minFilter)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, wanted.minFilter);
     if (applied.magFilter != wanted.magFilter)
@@ -164,7 +199,9 @@ bool D3D9GL_MakeCurrent(IDirect3DDevice9* device) {
 
 unsigned int D3D9GL_TextureName(IDirect3DTexture9* texture) {
     d3d9gl::GLTexture* t = d3d9gl::AsGLTexture(texture);
-    return t ? t->Name() : 0;
+    if (!t) return 0;
+    t->Complete();  // whoever uses the name reads GL's copy
+    return t->Name();
 }
 
 size_t D3D9GL_TextureSystemBytes(IDirect3DTexture9* texture) {

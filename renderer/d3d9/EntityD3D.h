@@ -141,6 +141,9 @@ public:
         size_t frameCount = 0;
         std::vector<FramePoint> points;
         std::vector<float> uv;  // (u, v) pairs parallel to points, or empty
+        // Each frame's box of its points (lo x, y, z, then hi x, y, z); empty
+        // when a point is not finite or a frame has no points.
+        std::vector<float> boxes;
         const FramePoint* Frame(size_t f) const { return points.data() + f * vertexCount; }
         const float* FrameUv(size_t f) const { return uv.empty() ? nullptr : uv.data() + 2 * f * vertexCount; }
     };

@@ -32,6 +32,40 @@ void PointBox(const EntityD3D::FramePoint* v, size_t n, const D3DXMATRIX& m, D3D
     }
 }
 
+// Whether m only scales along the axes: a point p goes to (p.x·m11, p.y·m22,
+// p.z·m33) through D3DXVec3TransformCoord, each term of another axis adding
+// a zero.
+bool OnlyScales(const D3DXMATRIX& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (r != c && m.m[r][c] != 0.0f) return false;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(m.m[k][k])) return false;
+    return m.m[3][3] == 1.0f;
+}
+
+// What D3DXVec3TransformCoord makes of coordinate v under scale s of a
+// matrix that only scales: v·s, where the zeros added make -0 into +0.
+float Scaled(float v, float s) {
+    return v * s + 0.0f;
+}
+
+// The box of the frame's points under a matrix that only scales, from the
+// box of the points themselves: scaling keeps the order of each coordinate
+// (or turns it round when s is negative), so the scaled extremes are the
+// extremes scaled; the same floats as PointBox gives.
+void ScaledBox(const float* box, const D3DXMATRIX& m, D3DXVECTOR3* lo, D3DXVECTOR3* hi) {
+    float out[6];
+    for (int k = 0; k < 3; ++k) {
+        const float s = m.m[k][k];
+        const float a = Scaled(box[k], s), b = Scaled(box[3 + k], s);
+        out[k] = std::min(a, b);
+        out[3 + k] = std::max(a, b);
+    }
+    *lo = D3DXVECTOR3(out[0], out[1], out[2]);
+    *hi = D3DXVECTOR3(out[3], out[4], out[5]);
+}
+
 // The frame's size over the set-up size; 1 where either is (nearly) zero.
 float Ratio(float frame, float setup) {
     if (!(std::fabs(setup) > 1e-6f) || !(std::fabs(frame) > 1e-6f) || !std::isfinite(frame / setup)) return 1.0f;
@@ -129,6 +163,8 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     for (int f = 0; f < frameCount && !anyUv; ++f)
         for (size_t i = 0; i < n && !anyUv; ++i) anyUv = HasUv(frames[f][i]);
     if (anyUv) made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+    bool finite = n > 0;
+    if (finite) made->boxes.resize(6 * static_cast<size_t>(frameCount));
     for (int f = 0; f < frameCount; ++f)
         for (size_t i = 0; i < n; ++i) {
             const SceneVertex& v = frames[f][i];
@@ -138,7 +174,19 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
                 made->uv[2 * k] = v.u;
                 made->uv[2 * k + 1] = v.v;
             }
+            if (!finite) continue;
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                finite = false;
+                continue;
+            }
+            float* box = &made->boxes[6 * static_cast<size_t>(f)];
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) {
+                if (i == 0 || p[a] < box[a]) box[a] = p[a];
+                if (i == 0 || p[a] > box[3 + a]) box[3 + a] = p[a];
+            }
         }
+    if (!finite) made->boxes.clear();
     table.byHash.emplace(hash, made);
     return made;
 }
@@ -189,11 +237,15 @@ int EntityD3D::SetAnimationFrames(int frameCount, SceneVertex** frames) {
         }
     }
     const D3DXVECTOR3 centre0 = (lo0 + hi0) * 0.5f, size0 = hi0 - lo0;
+    const bool scalesOnly = !shared->boxes.empty() && OnlyScales(scaleMatrix);
     for (int i = 0; i < frameCount; ++i) {
         // The frame's extent is the box of its scaled points (a hull of them has
         // the same box).
         D3DXVECTOR3 lo, hi;
-        PointBox(shared->Frame(static_cast<size_t>(i)), n, scaleMatrix, &lo, &hi);
+        if (scalesOnly)
+            ScaledBox(&shared->boxes[6 * static_cast<size_t>(i)], scaleMatrix, &lo, &hi);
+        else
+            PointBox(shared->Frame(static_cast<size_t>(i)), n, scaleMatrix, &lo, &hi);
         const D3DXVECTOR3 centre = (lo + hi) * 0.5f, size = hi - lo;
         // A larger frame gets a larger collision.
         D3DXMATRIX s, t;

@@ -211,6 +211,32 @@ TEST_F(SceneAnimation, ALaterSetOfFramesScalesFromTheSetUpShape) {
     }
 }
 
+// The frames are measured as the entity's scale places them, mirrored ones
+// too: a frame twice the set-up size and moved by t, under scale S, has a
+// matrix that doubles and moves by S((2 - 1)·c + t), c the set-up centre.
+TEST_F(SceneAnimation, FramesAreMeasuredUnderTheEntitysScale) {
+    const float scales[][3] = {{1, 1, 1}, {2, 0.5f, 3}, {-1, 1, 1}, {1, -2, 0.5f}, {-3, -1, -0.5f}};
+    const float t[3] = {0.5f, 1, -0.25f}, c[3] = {0.5f, 0.5f, 0.5f};
+    for (const auto& s : scales) {
+        SCOPED_TRACE(::testing::Message() << s[0] << ", " << s[1] << ", " << s[2]);
+        EntityD3D* e = Animated(1);
+        e->Scale(s[0], s[1], s[2]);
+        std::vector<SceneVertex> moved = e->baseVertices;
+        for (auto& v : moved) v.x = 2 * v.x + t[0], v.y = 2 * v.y + t[1], v.z = 2 * v.z + t[2];
+        SceneVertex* f[2] = {e->baseVertices.data(), moved.data()};
+        ASSERT_EQ(e->SetAnimationFrames(2, f), 1);
+        const D3DXMATRIX& m = e->frameMatrices[1];
+        EXPECT_NEAR(m._11, 2.0f, 1e-3f);
+        EXPECT_NEAR(m._22, 2.0f, 1e-3f);
+        EXPECT_NEAR(m._33, 2.0f, 1e-3f);
+        EXPECT_NEAR(m._41, s[0] * (c[0] + t[0]), 2e-3f);
+        EXPECT_NEAR(m._42, s[1] * (c[1] + t[1]), 2e-3f);
+        EXPECT_NEAR(m._43, s[2] * (c[2] + t[2]), 2e-3f);
+        EXPECT_NEAR(e->frameMatrices[0]._11, 1.0f, 1e-3f);
+        EXPECT_NEAR(e->frameMatrices[0]._41, 0.0f, 1e-3f);
+    }
+}
+
 struct EdgeCase {
     const char* name;
     float x, y, z;
