@@ -352,32 +352,44 @@ struct HullRecord {
     btScalar margin = 0;
     int users = 0;  // live hulls made from the cloud
     bool volume = false;  // the cloud spans a volume
+    size_t farthest[3] = {0, 1, 2};  // see NoteFarthest
 };
 
-// Whether cloud b (coordinates' bits) is cloud a scaled along the axes, to
-// within rounding, and by how much.
-bool IsScaledCopy(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, btVector3& scale) {
-    if (a.size() != b.size() || a.empty()) return false;
-    auto value = [](const std::vector<uint32_t>& cloud, size_t i) {
-        float v;
-        std::memcpy(&v, &cloud[i], sizeof(v));
-        return v;
-    };
-    const size_t n = a.size() / 3;
-    btScalar reach[3];
+float CloudValue(const std::vector<uint32_t>& cloud, size_t i) {
+    float v;
+    std::memcpy(&v, &cloud[i], sizeof(v));
+    return v;
+}
+
+// For each axis, the place in the cloud's coordinates of a point furthest
+// from 0 along it.
+void NoteFarthest(HullRecord& record) {
     for (int k = 0; k < 3; ++k) {
         size_t far = k;
-        for (size_t i = k; i < a.size(); i += 3)
-            if (std::fabs(value(a, i)) > std::fabs(value(a, far))) far = i;
-        const btScalar from = value(a, far);
-        if (from == 0) return false;
-        scale[k] = value(b, far) / from;
-        if (!Finite(scale[k]) || scale[k] == 0) return false;
-        reach[k] = std::fabs(value(b, far)) * btScalar(1e-6);
+        for (size_t i = k; i < record.cloud.size(); i += 3)
+            if (std::fabs(CloudValue(record.cloud, i)) > std::fabs(CloudValue(record.cloud, far))) far = i;
+        record.farthest[k] = far;
     }
-    for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (std::fabs(value(b, i * 3 + k) - value(a, i * 3 + k) * scale[k]) > reach[k]) return false;
+}
+
+// Whether cloud b (coordinates' bits) is the record's cloud scaled along the
+// axes, to within rounding, and by how much.
+bool IsScaledCopy(const HullRecord& record, const std::vector<uint32_t>& b, btVector3& scale) {
+    const std::vector<uint32_t>& a = record.cloud;
+    if (a.size() != b.size() || a.empty()) return false;
+    btScalar reach[3];
+    for (int k = 0; k < 3; ++k) {
+        const size_t far = record.farthest[k];
+        const btScalar from = CloudValue(a, far);
+        if (from == 0) return false;
+        scale[k] = CloudValue(b, far) / from;
+        if (!Finite(scale[k]) || scale[k] == 0) return false;
+        reach[k] = std::fabs(CloudValue(b, far)) * btScalar(1e-6);
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int k = static_cast<int>(i % 3);
+        if (std::fabs(CloudValue(b, i) - CloudValue(a, i) * scale[k]) > reach[k]) return false;
+    }
     return true;
 }
 
@@ -437,7 +449,7 @@ public:
         auto range = byCount_.equal_range(cloud.size());
         for (auto it = range.first; it != range.second; ++it) {
             const HullRecord* record = it->second;
-            if (!record->volume || !IsScaledCopy(record->cloud, cloud, hull.scale)) continue;
+            if (!record->volume || !IsScaledCopy(*record, cloud, hull.scale)) continue;
             hull.points.copyFromArray(record->points);
             return true;
         }
@@ -811,6 +823,7 @@ NewtonCollision* NewtonCreateConvexHull(const NewtonWorld* world, int count, con
     if (!record) {
         made->hash = hash;
         made->cloud.swap(cloud);
+        NoteFarthest(*made);
         record = made.release();
     }
     // Without room to note the hull, it is simply not shared.
