@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "d3d9_gl_internal.h"
 
 namespace d3d9gl {
@@ -83,61 +79,6 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     return Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertexData), vertexStride);
 }
 
-namespace {
-
-// The clip-volume outcode of one vertex (see KeepTrianglesInView).
-inline std::uint8_t Outcode(const float p[3], const D3DMATRIX& m) {
-    float c[4];
-    for (int k = 0; k < 4; ++k) c[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
-    const float x = c[0], y = c[1], z = c[2], w = c[3];
-    const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w));
-    return (std::uint8_t)((-w - x > margin) | (x - w > margin) << 1 | (-w - y > margin) << 2 |
-                          (y - w > margin) << 3 | (-z > margin) << 4 | (z - w > margin) << 5);
-}
-
-#if defined(__SSE2__)
-// The outcodes of four vertices at once: the same float operations as
-// Outcode, in the same order, one vertex in each lane.
-inline void Outcodes4(const std::uint8_t* v, UINT stride, UINT position, const D3DMATRIX& m, std::uint8_t* out) {
-    float px[4], py[4], pz[4];
-    for (int j = 0; j < 4; ++j) {
-        float p[3];
-        std::memcpy(p, v + (size_t)j * stride + position, sizeof p);
-        px[j] = p[0], py[j] = p[1], pz[j] = p[2];
-    }
-    const __m128 x0 = _mm_loadu_ps(px), y0 = _mm_loadu_ps(py), z0 = _mm_loadu_ps(pz);
-    __m128 c[4];
-    for (int k = 0; k < 4; ++k) {
-        c[k] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, _mm_set1_ps(m.m[0][k])),
-                                                _mm_mul_ps(y0, _mm_set1_ps(m.m[1][k]))),
-                                     _mm_mul_ps(z0, _mm_set1_ps(m.m[2][k]))),
-                          _mm_set1_ps(m.m[3][k]));
-    }
-    const __m128 x = c[0], y = c[1], z = c[2], w = c[3];
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_and_ps(x, absMask), _mm_and_ps(y, absMask)),
-                                             _mm_and_ps(z, absMask)),
-                                  _mm_and_ps(w, absMask));
-    const __m128 margin = _mm_mul_ps(_mm_set1_ps(1e-4f), sum);
-    const __m128 negW = _mm_sub_ps(_mm_setzero_ps(), w);
-    const int beyond[6] = {
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(negW, x), margin)),
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(x, w), margin)),
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(negW, y), margin)),
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(y, w), margin)),
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(_mm_setzero_ps(), z), margin)),
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(z, w), margin)),
-    };
-    for (int j = 0; j < 4; ++j) {
-        std::uint8_t code = 0;
-        for (int b = 0; b < 6; ++b) code |= (std::uint8_t)(((beyond[b] >> j) & 1) << b);
-        out[j] = code;
-    }
-}
-#endif
-
-}  // namespace
-
 UINT GLDevice::KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uint8_t* vertices, UINT count,
                                    UINT stride) {
     D3DMATRIX wv, m;
@@ -147,40 +88,34 @@ UINT GLDevice::KeepTrianglesInView(const d3d9::FvfLayout& layout, const std::uin
     // that a vertex lies beyond. The margin, far above float rounding, keeps
     // every triangle GL might still draw a pixel of.
     outcodes_.resize(count);
-    UINT i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) Outcodes4(vertices + (size_t)i * stride, stride, (UINT)layout.position, m, &outcodes_[i]);
-#endif
-    for (; i < count; ++i) {
+    for (UINT i = 0; i < count; ++i) {
         float p[3];
         std::memcpy(p, vertices + (size_t)i * stride + layout.position, sizeof p);
-        outcodes_[i] = Outcode(p, m);
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = p[0] * m.m[0][k] + p[1] * m.m[1][k] + p[2] * m.m[2][k] + m.m[3][k];
+        const float x = c[0], y = c[1], z = c[2], w = c[3];
+        const float margin = 1e-4f * (std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w));
+        const std::uint8_t code = (std::uint8_t)((-w - x > margin) | (x - w > margin) << 1 | (-w - y > margin) << 2 |
+                                                 (y - w > margin) << 3 | (-z > margin) << 4 | (z - w > margin) << 5);
+        outcodes_[i] = code;
     }
-    // The kept triangles go over in runs: each run of neighbours in one copy.
     UINT kept = 0;
     bool culled = false;
-    UINT runStart = 0;  // first vertex of the run of kept triangles not yet copied
     for (UINT t = 0; t + 2 < count; t += 3) {
-        if (!(outcodes_[t] & outcodes_[t + 1] & outcodes_[t + 2])) continue;
-        if (!culled) {
-            scratchVertices_.resize((size_t)count * stride);
-            culled = true;
+        if (outcodes_[t] & outcodes_[t + 1] & outcodes_[t + 2]) {
+            if (!culled) {
+                // The first culled triangle: the ones before it are copied now.
+                scratchVertices_.resize((size_t)count * stride);
+                std::memcpy(scratchVertices_.data(), vertices, (size_t)t * stride);
+                culled = true;
+            }
+            continue;
         }
-        if (t > runStart) {
-            std::memcpy(scratchVertices_.data() + (size_t)kept * stride, vertices + (size_t)runStart * stride,
-                        (size_t)(t - runStart) * stride);
-            kept += t - runStart;
-        }
-        runStart = t + 3;
+        if (culled) std::memcpy(scratchVertices_.data() + (size_t)kept * stride, vertices + (size_t)t * stride,
+                                (size_t)3 * stride);
+        kept += 3;
     }
-    if (!culled) return count;
-    const UINT whole = count - count % 3;
-    if (whole > runStart) {
-        std::memcpy(scratchVertices_.data() + (size_t)kept * stride, vertices + (size_t)runStart * stride,
-                    (size_t)(whole - runStart) * stride);
-        kept += whole - runStart;
-    }
-    return kept;
+    return culled ? kept : count;
 }
 
 bool GLDevice::RangeFogComputedHere() const {
