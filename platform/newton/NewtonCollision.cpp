@@ -621,7 +621,10 @@ void BuildTreeShape(NewtonCollision* c) {
         LeaveHooks();
         delete build;
     }
-    if (!faces->BuildBoxTree()) throw std::bad_alloc();
+    if (faces->BuildBoxTree()) return;
+    // Memory ran out: a body that touches nothing, as a tree without faces.
+    c->treeIndices.clear();
+    BuildTreeShape(c);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,6 +219,49 @@ TEST(NewtonAllocation, ATreeIsWholeForWhateverComesRightAfterItsBuild) {
         EXPECT_EQ(g_allocs, g_frees);
         EXPECT_EQ(g_bytes, 0);
     }
+}
+
+// Hooks that refuse every block asked for on any thread but the test's own.
+std::thread::id g_hookThread;
+void* OwnThreadAlloc(int size) {
+    if (std::this_thread::get_id() != g_hookThread) return nullptr;
+    return CountingAlloc(size);
+}
+
+// A tree whose box tree runs out of memory is a body that touches nothing:
+// a ray passes, a ball falls through, and every block comes back.
+TEST(NewtonAllocation, ATreeWhoseBoxTreeFindsNoRoomTouchesNothing) {
+    g_allocs = g_frees = 0;
+    g_bytes = 0;
+    g_hookThread = std::this_thread::get_id();
+    NewtonWorld* w = NewtonCreate(OwnThreadAlloc, CountingFree);
+    ASSERT_NE(w, nullptr);
+    dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+    NewtonSetWorldSize(w, lo, hi);
+    NewtonCollision* tree = NewtonCreateTreeCollision(w);
+    NewtonTreeCollisionBeginBuild(tree);
+    AddFloor(tree, 0, 40);
+    NewtonTreeCollisionEndBuild(tree, 1);
+    NewtonCreateBody(w, tree);
+    NewtonReleaseCollision(w, tree);
+    float nearest = 2;
+    const dFloat from[3] = {10, 10, 10}, to[3] = {10, -10, 10};
+    NewtonWorldRayCast(w, from, to, NearestFilter, &nearest);
+    EXPECT_EQ(nearest, 2);
+    NewtonCollision* c = NewtonCreateSphere(w, 0.5f, 0.5f, 0.5f, nullptr);
+    NewtonBody* ball = NewtonCreateBody(w, c);
+    NewtonReleaseCollision(w, c);
+    dFloat m[16];
+    Translation(m, 3, 0.6f, 3);
+    NewtonBodySetMatrix(ball, m);
+    NewtonBodySetMassMatrix(ball, 1, 1, 1, 1);
+    NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
+    for (int i = 0; i < 30; ++i) NewtonUpdate(w, 1.0f / 60);
+    NewtonBodyGetMatrix(ball, m);
+    EXPECT_LT(m[13], 0.0f);
+    NewtonDestroy(w);
+    EXPECT_EQ(g_allocs, g_frees);
+    EXPECT_EQ(g_bytes, 0);
 }
 
 // Bodies made and destroyed over and over use the same room: a destroyed
