@@ -516,6 +516,50 @@ HullRecordTable& HullRecords() {
     return *table;
 }
 
+// Welds corners at equal positions so neighbouring faces share edges: the
+// tree's corners become one of each position, its corner indices name them.
+// Throws std::bad_alloc before it changes anything.
+void WeldCorners(NewtonCollision* c) {
+    struct Key {
+        float x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            uint32_t a, b, d;
+            std::memcpy(&a, &k.x, 4);
+            std::memcpy(&b, &k.y, 4);
+            std::memcpy(&d, &k.z, 4);
+            return (a * 73856093u) ^ (b * 19349663u) ^ (d * 83492791u);
+        }
+    };
+    std::unordered_map<Key, int, Hash> seen;
+    btAlignedObjectArray<float> welded;
+    btAlignedObjectArray<int> remap;
+    const int n = c->treeVertices.size() / 3;
+    remap.resize(n);
+    // Room for every corner at once: no rehash or regrowth on the way.
+    seen.reserve(static_cast<size_t>(n));
+    welded.reserve(3 * n);
+    for (int i = 0; i < n; ++i) {
+        Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f,
+              c->treeVertices[3 * i + 2] + 0.0f};
+        auto it = seen.find(k);
+        if (it == seen.end()) {
+            int id = welded.size() / 3;
+            seen.emplace(k, id);
+            welded.push_back(k.x);
+            welded.push_back(k.y);
+            welded.push_back(k.z);
+            remap[i] = id;
+        } else {
+            remap[i] = it->second;
+        }
+    }
+    for (int i = 0; i < c->treeIndices.size(); ++i) c->treeIndices[i] = remap[c->treeIndices[i]];
+    c->treeVertices = welded;
+}
+
 // A tree's faces, whose box tree is built apart from the shape: the shape
 // (and its own box) exists at once, the box tree comes after.
 class KitTreeShape : public btBvhTriangleMeshShape {
@@ -565,11 +609,28 @@ struct TreeBuild {
 
 namespace {
 
-// Puts the faces' shape on the tree and on its bodies. The box tree of a
-// shape with faces is built on a thread of its own, which the game's thread
-// meets in FinishTreeBuild before anything reads the tree; a tree whose
-// thread cannot start is built here.
-void BuildTreeShape(NewtonCollision* c) {
+// The tree's corners welded (when asked), then the box tree, for a shape
+// whose mesh names the tree's own arrays; false when memory ran out for the
+// box tree. Corners that find no room to be welded stay as they are.
+bool WeldAndBuild(NewtonCollision* c, KitTreeShape* faces, bool weld) {
+    if (weld) {
+        try {
+            WeldCorners(c);
+            btIndexedMesh& mesh = c->treeMesh->getIndexedMeshArray()[0];
+            mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(&c->treeVertices[0]);
+            mesh.m_numVertices = c->treeVertices.size() / 3;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return faces->BuildBoxTree();
+}
+
+// Puts the faces' shape on the tree and on its bodies. The corners' weld and
+// the box tree of a shape with faces are made on a thread of its own, which
+// the game's thread meets in FinishTreeBuild before anything reads the tree
+// (welding moves no corner, so the shape's own box is known at once); a tree
+// whose thread cannot start is finished here.
+void BuildTreeShape(NewtonCollision* c, bool weld) {
     btCollisionShape* old = c->inner;
     btTriangleIndexVertexArray* oldMesh = c->treeMesh;
     btCollisionShape* shape = nullptr;
@@ -606,9 +667,9 @@ void BuildTreeShape(NewtonCollision* c) {
     if (build) {
         const void* hooks = HooksForThread();
         try {
-            build->worker = std::thread([faces, build, hooks] {
+            build->worker = std::thread([c, faces, build, hooks, weld] {
                 AdoptHooks(hooks);
-                build->built = faces->BuildBoxTree();
+                build->built = WeldAndBuild(c, faces, weld);
                 LeaveHooks();
             });
             c->treeBuild = build;
@@ -621,10 +682,10 @@ void BuildTreeShape(NewtonCollision* c) {
         LeaveHooks();
         delete build;
     }
-    if (faces->BuildBoxTree()) return;
+    if (WeldAndBuild(c, faces, weld)) return;
     // Memory ran out: a body that touches nothing, as a tree without faces.
     c->treeIndices.clear();
-    BuildTreeShape(c);
+    BuildTreeShape(c, false);
 }
 
 }  // namespace
@@ -644,7 +705,7 @@ void FinishTreeBuild(NewtonCollision* c) {
     // without faces.
     c->treeIndices.clear();
     try {
-        BuildTreeShape(c);
+        BuildTreeShape(c, false);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -923,48 +984,7 @@ void NewtonTreeCollisionEndBuild(const NewtonCollision* tree, int optimize) {
     if (!c || c->kind != ShapeKind::Tree || !c->building) return;
     c->building = false;
     try {
-        if (optimize) {
-            // Weld corners at equal positions so neighbouring faces share edges.
-            struct Key {
-                float x, y, z;
-                bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-            };
-            struct Hash {
-                size_t operator()(const Key& k) const {
-                    uint32_t a, b, d;
-                    std::memcpy(&a, &k.x, 4);
-                    std::memcpy(&b, &k.y, 4);
-                    std::memcpy(&d, &k.z, 4);
-                    return (a * 73856093u) ^ (b * 19349663u) ^ (d * 83492791u);
-                }
-            };
-            std::unordered_map<Key, int, Hash> seen;
-            btAlignedObjectArray<float> welded;
-            btAlignedObjectArray<int> remap;
-            const int n = c->treeVertices.size() / 3;
-            remap.resize(n);
-            // Room for every corner at once: no rehash or regrowth on the way.
-            seen.reserve(static_cast<size_t>(n));
-            welded.reserve(3 * n);
-            for (int i = 0; i < n; ++i) {
-                Key k{c->treeVertices[3 * i] + 0.0f, c->treeVertices[3 * i + 1] + 0.0f,
-                      c->treeVertices[3 * i + 2] + 0.0f};
-                auto it = seen.find(k);
-                if (it == seen.end()) {
-                    int id = welded.size() / 3;
-                    seen.emplace(k, id);
-                    welded.push_back(k.x);
-                    welded.push_back(k.y);
-                    welded.push_back(k.z);
-                    remap[i] = id;
-                } else {
-                    remap[i] = it->second;
-                }
-            }
-            for (int i = 0; i < c->treeIndices.size(); ++i) c->treeIndices[i] = remap[c->treeIndices[i]];
-            c->treeVertices = welded;
-        }
-        BuildTreeShape(c);
+        BuildTreeShape(c, optimize != 0);
     } catch (const std::bad_alloc&) {
     }
 }
