@@ -82,16 +82,20 @@ protected:
     }
     void FullQuad(float z, D3DCOLOR c) { Quad(-1, -1, 1, 1, z, c); }
 
-    // A perspective projection and linear range fog from 2 to 6 to green.
-    void UseRangeFog() {
+    // Left-handed perspective, 90 degrees, aspect 1, near 1, far 100.
+    void UsePerspective() {
         D3DMATRIX proj{};
-        // Left-handed perspective, 90 degrees, aspect 1, near 1, far 100.
         proj._11 = 1;
         proj._22 = 1;
         proj._33 = 100.0f / 99.0f;
         proj._34 = 1;
         proj._43 = -100.0f / 99.0f;
         device_->SetTransform(D3DTS_PROJECTION, &proj);
+    }
+
+    // A perspective projection and linear range fog from 2 to 6 to green.
+    void UseRangeFog() {
+        UsePerspective();
         float start = 2.0f, end = 6.0f;
         device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
         device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF00FF00);
@@ -811,13 +815,7 @@ TEST_F(GLDevice, WorldTransformGivesTheSamePixelsOnEitherPath) {
 // mode with degenerate triangles. A perspective projection, flat shading and
 // a colour per triangle show any triangle lost, moved or out of order.
 TEST_F(GLDevice, LargeListsDropOnlyTrianglesWhollyOutsideTheView) {
-    D3DMATRIX proj{};
-    proj._11 = 1;
-    proj._22 = 1;
-    proj._33 = 100.0f / 99.0f;
-    proj._34 = 1;
-    proj._43 = -100.0f / 99.0f;
-    device_->SetTransform(D3DTS_PROJECTION, &proj);
+    UsePerspective();
     device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     using Tri = std::vector<ColorVertex>;

@@ -160,6 +160,45 @@ dFloat NearestFilter(const NewtonBody*, const dFloat*, int, void* user, dFloat f
     return f;
 }
 
+// A world on the given hooks with room around the origin and a tree of
+// cells x cells floor quads at height 0, built with welding; the tree is
+// left to the caller.
+NewtonWorld* WorldWithFloor(NewtonAllocMemory alloc, int cells, NewtonCollision** tree) {
+    NewtonWorld* w = NewtonCreate(alloc, CountingFree);
+    if (!w) return nullptr;
+    dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+    NewtonSetWorldSize(w, lo, hi);
+    *tree = NewtonCreateTreeCollision(w);
+    NewtonTreeCollisionBeginBuild(*tree);
+    AddFloor(*tree, 0, cells);
+    NewtonTreeCollisionEndBuild(*tree, 1);
+    return w;
+}
+
+// The fraction of the way down at which a ray from (10, 10, 10) to
+// (10, -10, 10) first meets a body; 2 when it meets none.
+float NearestDown(NewtonWorld* w) {
+    float nearest = 2;
+    const dFloat from[3] = {10, 10, 10}, to[3] = {10, -10, 10};
+    NewtonWorldRayCast(w, from, to, NearestFilter, &nearest);
+    return nearest;
+}
+
+// The height of a ball of radius 0.5 let go at (3, y, 3), after half a second.
+float BallHeightAfterDrop(NewtonWorld* w, float y) {
+    NewtonCollision* c = NewtonCreateSphere(w, 0.5f, 0.5f, 0.5f, nullptr);
+    NewtonBody* ball = NewtonCreateBody(w, c);
+    NewtonReleaseCollision(w, c);
+    dFloat m[16];
+    Translation(m, 3, y, 3);
+    NewtonBodySetMatrix(ball, m);
+    NewtonBodySetMassMatrix(ball, 1, 1, 1, 1);
+    NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
+    for (int i = 0; i < 30; ++i) NewtonUpdate(w, 1.0f / 60);
+    NewtonBodyGetMatrix(ball, m);
+    return m[13];
+}
+
 // Whatever comes right after a large tree is built finds it whole: a ray, a
 // step with a ball on it, a second build with other faces, its release, the
 // world's end. Every block of it, made on whichever thread, goes through
@@ -170,14 +209,9 @@ TEST(NewtonAllocation, ATreeIsWholeForWhateverComesRightAfterItsBuild) {
         SCOPED_TRACE(static_cast<int>(next));
         g_allocs = g_frees = 0;
         g_bytes = 0;
-        NewtonWorld* w = NewtonCreate(CountingAlloc, CountingFree);
+        NewtonCollision* tree = nullptr;
+        NewtonWorld* w = WorldWithFloor(CountingAlloc, 160, &tree);
         ASSERT_NE(w, nullptr);
-        dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-        NewtonSetWorldSize(w, lo, hi);
-        NewtonCollision* tree = NewtonCreateTreeCollision(w);
-        NewtonTreeCollisionBeginBuild(tree);
-        AddFloor(tree, 0, 160);
-        NewtonTreeCollisionEndBuild(tree, 1);
         if (next == Release) {
             NewtonReleaseCollision(w, tree);
             NewtonDestroy(w);
@@ -185,7 +219,7 @@ TEST(NewtonAllocation, ATreeIsWholeForWhateverComesRightAfterItsBuild) {
             EXPECT_EQ(g_bytes, 0);
             continue;
         }
-        NewtonBody* level = NewtonCreateBody(w, tree);
+        NewtonCreateBody(w, tree);
         float floorHeight = 0;
         if (next == Rebuild) {
             NewtonTreeCollisionBeginBuild(tree);
@@ -195,25 +229,11 @@ TEST(NewtonAllocation, ATreeIsWholeForWhateverComesRightAfterItsBuild) {
         }
         NewtonReleaseCollision(w, tree);
         if (next == Ray || next == Rebuild) {
-            float nearest = 2;
-            const dFloat from[3] = {10, 10, 10}, to[3] = {10, -10, 10};
-            NewtonWorldRayCast(w, from, to, NearestFilter, &nearest);
-            EXPECT_NEAR(nearest, (10 - floorHeight) / 20, 1e-4f);
+            EXPECT_NEAR(NearestDown(w), (10 - floorHeight) / 20, 1e-4f);
         }
         if (next == Step || next == Rebuild) {
-            NewtonCollision* c = NewtonCreateSphere(w, 0.5f, 0.5f, 0.5f, nullptr);
-            NewtonBody* ball = NewtonCreateBody(w, c);
-            NewtonReleaseCollision(w, c);
-            dFloat m[16];
-            Translation(m, 3, floorHeight + 0.6f, 3);
-            NewtonBodySetMatrix(ball, m);
-            NewtonBodySetMassMatrix(ball, 1, 1, 1, 1);
-            NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
-            for (int i = 0; i < 30; ++i) NewtonUpdate(w, 1.0f / 60);
-            NewtonBodyGetMatrix(ball, m);
-            EXPECT_NEAR(m[13], floorHeight + 0.5f, 0.03f);
+            EXPECT_NEAR(BallHeightAfterDrop(w, floorHeight + 0.6f), floorHeight + 0.5f, 0.03f);
         }
-        (void)level;
         NewtonDestroy(w);
         EXPECT_GT(g_allocs, 5);
         EXPECT_EQ(g_allocs, g_frees);
@@ -234,31 +254,13 @@ TEST(NewtonAllocation, ATreeWhoseBoxTreeFindsNoRoomTouchesNothing) {
     g_allocs = g_frees = 0;
     g_bytes = 0;
     g_hookThread = std::this_thread::get_id();
-    NewtonWorld* w = NewtonCreate(OwnThreadAlloc, CountingFree);
+    NewtonCollision* tree = nullptr;
+    NewtonWorld* w = WorldWithFloor(OwnThreadAlloc, 40, &tree);
     ASSERT_NE(w, nullptr);
-    dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-    NewtonSetWorldSize(w, lo, hi);
-    NewtonCollision* tree = NewtonCreateTreeCollision(w);
-    NewtonTreeCollisionBeginBuild(tree);
-    AddFloor(tree, 0, 40);
-    NewtonTreeCollisionEndBuild(tree, 1);
     NewtonCreateBody(w, tree);
     NewtonReleaseCollision(w, tree);
-    float nearest = 2;
-    const dFloat from[3] = {10, 10, 10}, to[3] = {10, -10, 10};
-    NewtonWorldRayCast(w, from, to, NearestFilter, &nearest);
-    EXPECT_EQ(nearest, 2);
-    NewtonCollision* c = NewtonCreateSphere(w, 0.5f, 0.5f, 0.5f, nullptr);
-    NewtonBody* ball = NewtonCreateBody(w, c);
-    NewtonReleaseCollision(w, c);
-    dFloat m[16];
-    Translation(m, 3, 0.6f, 3);
-    NewtonBodySetMatrix(ball, m);
-    NewtonBodySetMassMatrix(ball, 1, 1, 1, 1);
-    NewtonBodySetForceAndTorqueCallback(ball, GravityForce);
-    for (int i = 0; i < 30; ++i) NewtonUpdate(w, 1.0f / 60);
-    NewtonBodyGetMatrix(ball, m);
-    EXPECT_LT(m[13], 0.0f);
+    EXPECT_EQ(NearestDown(w), 2);
+    EXPECT_LT(BallHeightAfterDrop(w, 0.6f), 0.0f);
     NewtonDestroy(w);
     EXPECT_EQ(g_allocs, g_frees);
     EXPECT_EQ(g_bytes, 0);
