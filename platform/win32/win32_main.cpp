@@ -6,6 +6,7 @@
 #include "windows.h"
 
 int main(int argc, char** argv) {
+    Win32_KeepFreedMemory();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

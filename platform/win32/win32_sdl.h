@@ -59,6 +59,11 @@ void Win32_PumpEvents();
 // Number of queued window messages (for tests).
 std::size_t Win32_QueuedMessageCount();
 
+// Lets the heap keep freed room for the next asks instead of handing it back
+// to the system at once (see win32_heap.cpp). Called by main() first; false
+// where the allocator refused a setting.
+bool Win32_KeepFreedMemory();
+
 // Destroys every window still open (without messages; a window that a holder
 // keeps is hidden and left to it), clears the queue and the classes and lets
 // go of SDL's video. Called by main() after WinMain.
