@@ -123,12 +123,20 @@ bool Decode(const std::vector<unsigned char>& bytes, Decoded& out) {
     if (!out.buffer || w <= 0 || h <= 0) return false;
     out.width = static_cast<UINT>(w);
     out.height = static_cast<UINT>(h);
-    const stbi_uc* p = out.buffer.get();
     std::uint32_t* px = out.Pixels();
     const size_t count = static_cast<size_t>(w) * h;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The bytes read as a word are 0xAABBGGRR: red and blue change places.
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint32_t v = px[i];
+        px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    }
+#else
+    const stbi_uc* p = out.buffer.get();
     for (size_t i = 0; i < count; ++i, p += 4)
         px[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
                 (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+#endif
     return true;
 }
 
