@@ -126,7 +126,7 @@ bool HalvesOrKeeps(UINT src, UINT dst) {
 void HalveBlocks(const std::uint32_t* src, UINT srcW, UINT srcH, size_t srcPitch, std::uint32_t* dst, UINT dstW,
                  UINT dstH, size_t dstPitch, std::uint32_t set) {
     const UINT sx = srcW / dstW, sy = srcH / dstH;  // 1 or 2 each
-    constexpr std::uint32_t kLanes = 0x00FF00FFu;  // two channels, 16 bits each
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;   // two channels, 16 bits each
     constexpr std::uint32_t kRound = 0x00020002u;
     for (UINT y = 0; y < dstH; ++y) {
         const std::uint32_t* r0 = src + static_cast<size_t>(y) * sy * srcPitch;

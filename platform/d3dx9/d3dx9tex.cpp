@@ -21,6 +21,13 @@
 
 namespace {
 
+// A 32-bit word's bytes lie in memory low byte first.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 // Image files above this size are refused before anything is allocated (the
 // decoder takes at most 2^31 - 1 bytes).
 constexpr off_t kMaxImageFileBytes = 0x7fffffff;
@@ -127,8 +134,10 @@ bool Decode(const std::vector<unsigned char>& bytes, Decoded& out) {
     const size_t count = static_cast<size_t>(w) * h;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The bytes read as a word are 0xAABBGGRR: red and blue change places.
-    for (size_t i = 0; i < count; ++i) {
-        const std::uint32_t v = px[i];
+    const stbi_uc* p = out.buffer.get();
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
         px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
     }
 #else
@@ -230,16 +239,12 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     // straight into the texture's locked bits, and the next level is made
     // from those bits while they are still locked. Other formats go through a
     // picture of their own, encoded row by row.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const bool words = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
-#else
-    const bool words = false;
-#endif
+    const bool words = kLittleEndian && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8);
     const std::uint32_t set = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     const d3dx::PixelRows picture{source.Pixels(), source.width, source.height, source.width};
     d3dx::PixelRows above = picture;  // the level before, where it still lies
-    d3dx::Image made2[2];              // the pictures of the other formats' last two levels
-    bool aboveLocked = false;          // level l - 1 is still locked (its bits are `above`)
+    d3dx::Image pictures[2];          // the other formats' last two levels, unencoded
+    bool aboveLocked = false;         // level l - 1 is still locked (its bits are `above`)
     for (UINT l = 0; l < levels; ++l) {
         const UINT lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
         // Every level comes from the one before, unfiltered ones from the picture itself.
@@ -261,7 +266,7 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
             d3dx::ResampleInto(from, bits, lw, lh, pitch, kind, set);
             here = {bits, lw, lh, pitch};
         } else {
-            d3dx::Image& level = made2[l & 1];
+            d3dx::Image& level = pictures[l & 1];
             level.width = lw;
             level.height = lh;
             level.pixels.resize(static_cast<size_t>(lw) * lh);
