@@ -2,7 +2,10 @@
 // stretched to 1024 x 1024 with the triangle filter, its mip chain made
 // level by level with the box filter, and every level encoded as
 // X8R8G8B8; beside the straightforward implementation it replaced (the
-// same bytes, checked by d3dx9_image_test), in one run, repeated.
+// same bytes, checked by d3dx9_image_test), in one run, repeated. The
+// in-place form writes each level where the texture keeps it, without a
+// picture of its own or an encoding pass (the same bytes, checked by
+// d3dx9_texture_test).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -47,6 +50,27 @@ void BM_ScreenPictureTexturePixels(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadPixels(src, d3dx::Resample, d3dx::EncodeRow, row));
 }
 BENCHMARK(BM_ScreenPictureTexturePixels)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// What texture loading does now with the same picture: each level resampled
+// straight into its place in the texture's bits (here a buffer of the level's
+// size, as a lock gives it), with the alpha byte set as X8R8G8B8 stores it,
+// and every later level made from those bits.
+void BM_ScreenPictureTextureLevelsInPlace(benchmark::State& state) {
+    const d3dx::Image src = Picture();
+    std::vector<std::vector<std::uint32_t>> bits;
+    for (UINT w = 1024; w >= 1; w /= 2) bits.emplace_back(static_cast<size_t>(w) * w);
+    for (auto _ : state) {
+        d3dx::PixelRows from{src.pixels.data(), src.width, src.height, src.width};
+        size_t l = 0;
+        for (UINT w = 1024; w >= 1; w /= 2, ++l) {
+            d3dx::ResampleInto(from, bits[l].data(), w, w, w, w == 1024 ? D3DX_FILTER_TRIANGLE : D3DX_FILTER_BOX,
+                               0xFF000000u);
+            from = {bits[l].data(), w, w, w};
+        }
+        benchmark::DoNotOptimize(bits.back().data());
+    }
+}
+BENCHMARK(BM_ScreenPictureTextureLevelsInPlace)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Reference: the implementation it replaced.
 void BM_ScreenPictureTexturePixelsReference(benchmark::State& state) {

@@ -3,6 +3,10 @@
 
 #include "d3d9_gl_internal.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace d3d9gl {
 
 namespace {
@@ -38,6 +42,14 @@ UploadFormat UploadFormatOf(D3DFORMAT f) {
         default:
             return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
     }
+}
+
+// True when the alpha byte of a 32-bit pixel in memory (its fourth byte)
+// is 0xFF.
+inline bool AlphaByteSet(std::uint32_t word) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    return bytes[3] == 0xFF;
 }
 
 }  // namespace
@@ -143,11 +155,26 @@ bool GLTexture::ReadsBackExactly(const Level& l) const {
     switch (Format()) {
         case D3DFMT_A8R8G8B8:
             return true;
-        case D3DFMT_X8R8G8B8:
-            // GL keeps no unused byte: it reads back as 0xFF.
-            for (size_t i = 3; i < l.bits.size(); i += 4)
-                if (l.bits[i] != 0xFF) return false;
+        case D3DFMT_X8R8G8B8: {
+            // GL keeps no unused byte: it reads back as 0xFF. The AND of
+            // every pixel keeps 0xFF in its alpha byte only when each pixel
+            // has it there; taken in blocks of whole words, so the loop runs
+            // a vector at a time and stops soon after a pixel that differs.
+            const std::uint8_t* bits = l.bits.data();
+            const size_t words = l.bits.size() / 4;
+            constexpr size_t kBlock = 1024;
+            for (size_t i = 0; i < words; i += kBlock) {
+                const size_t end = std::min(words, i + kBlock);
+                std::uint32_t all = 0xFFFFFFFFu;
+                for (size_t k = i; k < end; ++k) {
+                    std::uint32_t w;
+                    std::memcpy(&w, bits + k * 4, 4);
+                    all &= w;
+                }
+                if (!AlphaByteSet(all)) return false;
+            }
             return true;
+        }
         default:
             return false;
     }

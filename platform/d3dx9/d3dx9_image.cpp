@@ -123,22 +123,23 @@ bool HalvesOrKeeps(UINT src, UINT dst) {
 // cut towards zero) is (sum + n / 2) / n in integers: the same bytes. Taking
 // the four corners a, b, c, d of the block (a pixel twice along an axis that
 // stays), (a + b + c + d + 2) / 4 is that for every block size.
-void HalveBlocks(const Image& src, Image& dst) {
-    const UINT sx = src.width / dst.width, sy = src.height / dst.height;  // 1 or 2 each
-    constexpr std::uint32_t kLanes = 0x00FF00FFu;                         // two channels, 16 bits each
+void HalveBlocks(const std::uint32_t* src, UINT srcW, UINT srcH, size_t srcPitch, std::uint32_t* dst, UINT dstW,
+                 UINT dstH, size_t dstPitch, std::uint32_t set) {
+    const UINT sx = srcW / dstW, sy = srcH / dstH;  // 1 or 2 each
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;   // two channels, 16 bits each
     constexpr std::uint32_t kRound = 0x00020002u;
-    for (UINT y = 0; y < dst.height; ++y) {
-        const std::uint32_t* r0 = &src.pixels[static_cast<size_t>(y) * sy * src.width];
-        const std::uint32_t* r1 = r0 + (sy - 1) * src.width;
-        std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * dst.width];
-        for (UINT x = 0; x < dst.width; ++x) {
+    for (UINT y = 0; y < dstH; ++y) {
+        const std::uint32_t* r0 = src + static_cast<size_t>(y) * sy * srcPitch;
+        const std::uint32_t* r1 = r0 + (sy - 1) * srcPitch;
+        std::uint32_t* out = dst + static_cast<size_t>(y) * dstPitch;
+        for (UINT x = 0; x < dstW; ++x) {
             const UINT x0 = x * sx, x1 = x0 + sx - 1;
             const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
             // Blue and red, then green and alpha: each sum reaches 4 * 255 + 2.
             const std::uint32_t br = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + kRound;
             const std::uint32_t ga =
                 ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + kRound;
-            out[x] = ((br >> 2) & kLanes) | (((ga >> 2) & kLanes) << 8);
+            out[x] = (((br >> 2) & kLanes) | (((ga >> 2) & kLanes) << 8)) | set;
         }
     }
 }
@@ -155,19 +156,43 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         return dst;
     }
     dst.pixels.assign(static_cast<size_t>(width) * height, 0u);
-    if (src.width == 0 || src.height == 0) return dst;
+    ResampleInto(PixelRows{src.pixels.data(), src.width, src.height, src.width}, dst.pixels.data(), width, height,
+                 width, kind, 0);
+    return dst;
+}
 
-    if (kind == D3DX_FILTER_NONE) {
-        UINT w = std::min(width, src.width), h = std::min(height, src.height);
-        for (UINT y = 0; y < h; ++y)
-            std::copy_n(&src.pixels[static_cast<size_t>(y) * src.width], w,
-                        &dst.pixels[static_cast<size_t>(y) * width]);
-        return dst;
+void ResampleInto(const PixelRows& from, std::uint32_t* to, UINT width, UINT height, size_t pitch, DWORD kind,
+                  std::uint32_t set) {
+    const UINT srcW = from.width, srcH = from.height;
+    auto srcRow = [&](UINT y) { return from.pixels + static_cast<size_t>(y) * from.pitch; };
+    auto dstRow = [&](UINT y) { return to + static_cast<size_t>(y) * pitch; };
+    if (width == srcW && height == srcH) {
+        // Every filter keeps a picture of its own size as it is.
+        for (UINT y = 0; y < height; ++y) {
+            const std::uint32_t* in = srcRow(y);
+            std::uint32_t* out = dstRow(y);
+            for (UINT x = 0; x < width; ++x) out[x] = in[x] | set;
+        }
+        return;
     }
-    if ((kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && HalvesOrKeeps(src.width, width) &&
-        HalvesOrKeeps(src.height, height)) {
-        HalveBlocks(src, dst);
-        return dst;
+    if (srcW == 0 || srcH == 0 || kind == D3DX_FILTER_NONE) {
+        // Unfiltered: the picture unscaled in the top left corner, the rest zero.
+        const UINT w = std::min(width, srcW), h = std::min(height, srcH);
+        for (UINT y = 0; y < height; ++y) {
+            std::uint32_t* out = dstRow(y);
+            UINT x = 0;
+            if (y < h) {
+                const std::uint32_t* in = srcRow(y);
+                for (; x < w; ++x) out[x] = in[x] | set;
+            }
+            for (; x < width; ++x) out[x] = set;
+        }
+        return;
+    }
+    if ((kind == D3DX_FILTER_TRIANGLE || kind == D3DX_FILTER_BOX) && HalvesOrKeeps(srcW, width) &&
+        HalvesOrKeeps(srcH, height)) {
+        HalveBlocks(from.pixels, srcW, srcH, from.pitch, to, width, height, pitch, set);
+        return;
     }
 
     // Separable: rows first into float rows, then columns; channels in byte
@@ -177,12 +202,12 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     // is filtered when an output row first needs it, into a window of rows
     // just deep enough for the taps of one output row: the taps move down
     // the picture with the output rows, so no row is filtered twice.
-    const AxisTaps xt = MakeAxisTaps(src.width, width, kind);
-    const AxisTaps yt = MakeAxisTaps(src.height, height, kind);
+    const AxisTaps xt = MakeAxisTaps(srcW, width, kind);
+    const AxisTaps yt = MakeAxisTaps(srcH, height, kind);
     const size_t rowFloats = static_cast<size_t>(width) * 4;
     UINT depth = 1;
     for (UINT y = 0; y < height; ++y) {
-        UINT lo = src.height, hi = 0;
+        UINT lo = srcH, hi = 0;
         for (UINT k = yt.first[y]; k < yt.first[y + 1]; ++k) {
             lo = std::min(lo, yt.taps[k].index);
             hi = std::max(hi, yt.taps[k].index);
@@ -194,13 +219,13 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
     // would make it.
     auto band = [&](UINT y0, UINT y1) {
         std::vector<float> window(rowFloats * depth);
-        std::vector<UINT> held(depth, src.height);  // the source row in each slot; src.height for none
+        std::vector<UINT> held(depth, srcH);  // the source row in each slot; srcH for none
         auto filteredRow = [&](UINT y) -> const float* {
             const UINT slot = y % depth;
             float* out = &window[slot * rowFloats];
             if (held[slot] == y) return out;
             held[slot] = y;
-            const std::uint32_t* in = &src.pixels[static_cast<size_t>(y) * src.width];
+            const std::uint32_t* in = srcRow(y);
             for (UINT x = 0; x < width; ++x, out += 4) {
                 UINT k = xt.first[x];
                 const UINT end = xt.first[x + 1];
@@ -243,7 +268,7 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
                         rowsOf[t] = filteredRow(yt.taps[k + t].index);
                         weights[t] = yt.taps[k + t].weight;
                     }
-                    std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
+                    std::uint32_t* out = dstRow(y);
                     const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
                     for (UINT x = 0; x < width; ++x) {
                         const size_t i = static_cast<size_t>(x) * 4;
@@ -253,7 +278,7 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
                         const __m128 v = _mm_min_ps(top, _mm_max_ps(zero, _mm_add_ps(sum, half)));
                         const __m128i whole = _mm_cvttps_epi32(v);
                         const __m128i words = _mm_packs_epi32(whole, whole);
-                        out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+                        out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | set;
                     }
                     continue;
                 }
@@ -271,8 +296,8 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
                     for (size_t i = 0; i < rowFloats; ++i) acc[i] += w * in[i];
                 }
             }
-            std::uint32_t* out = &dst.pixels[static_cast<size_t>(y) * width];
-            for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]);
+            std::uint32_t* out = dstRow(y);
+            for (UINT x = 0; x < width; ++x) out[x] = Pack(&acc[static_cast<size_t>(x) * 4]) | set;
         }
     };
     const size_t work = static_cast<size_t>(width) * height;
@@ -297,7 +322,6 @@ Image Resample(const Image& src, UINT width, UINT height, DWORD kind) {
         begin = end;
     }
     for (std::thread& t : helpers) t.join();
-    return dst;
 }
 
 UINT BytesPerPixel(D3DFORMAT format) {

@@ -4,6 +4,7 @@
 
 #include <d3d9.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,24 @@ DWORD FilterKind(DWORD filter, DWORD fallback);
 
 // src resampled to width x height with filter kind NONE, POINT, LINEAR, TRIANGLE or BOX.
 Image Resample(const Image& src, UINT width, UINT height, DWORD kind);
+
+// ARGB pixels held elsewhere: height rows of width pixels, each row pitch
+// pixels after the one before.
+struct PixelRows {
+    const std::uint32_t* pixels;
+    UINT width;
+    UINT height;
+    size_t pitch;
+};
+
+// What Resample makes, written into width x height pixels at `to` (rows
+// pitch pixels apart), each pixel ORed with `set` (0xFF000000 makes every
+// pixel opaque, as X8R8G8B8 stores them). Every pixel of the area is written.
+// The channels are filtered apart from each other, so the colour of a level
+// made from a level whose alpha was set is the colour made from the level
+// before the alpha was set.
+void ResampleInto(const PixelRows& from, std::uint32_t* to, UINT width, UINT height, size_t pitch, DWORD kind,
+                  std::uint32_t set);
 
 // Bytes per pixel of the formats textures are made in, 0 for any other format.
 UINT BytesPerPixel(D3DFORMAT format);

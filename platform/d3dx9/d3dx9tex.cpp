@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,6 +20,13 @@
 #include "d3dx9_image.h"
 
 namespace {
+
+// A 32-bit word's bytes lie in memory low byte first.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
 
 // Image files above this size are refused before anything is allocated (the
 // decoder takes at most 2^31 - 1 bytes).
@@ -105,21 +113,39 @@ HRESULT InfoOf(const std::vector<unsigned char>& bytes, D3DXIMAGE_INFO* info, in
     return D3D_OK;
 }
 
-// Decodes to ARGB pixels, row 0 at the top.
-bool Decode(const std::vector<unsigned char>& bytes, d3dx::Image& image) {
+// A decoded picture: ARGB words (0xAARRGGBB), row 0 at the top, in the
+// decoder's own buffer.
+struct Decoded {
+    std::unique_ptr<stbi_uc, void (*)(void*)> buffer{nullptr, &stbi_image_free};
+    UINT width = 0;
+    UINT height = 0;
+    std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(buffer.get()); }
+};
+
+// Decodes to four bytes a pixel and turns each pixel's bytes R, G, B, A into
+// its ARGB word where they lie: no second picture is made.
+bool Decode(const std::vector<unsigned char>& bytes, Decoded& out) {
     int w = 0, h = 0, comp = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4), &stbi_image_free);
-    if (!rgba || w <= 0 || h <= 0) return false;
-    image.width = static_cast<UINT>(w);
-    image.height = static_cast<UINT>(h);
-    image.pixels.resize(static_cast<size_t>(w) * h);
-    const stbi_uc* p = rgba.get();
-    for (std::uint32_t& px : image.pixels) {
-        px = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
-             (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
-        p += 4;
+    out.buffer.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp, 4));
+    if (!out.buffer || w <= 0 || h <= 0) return false;
+    out.width = static_cast<UINT>(w);
+    out.height = static_cast<UINT>(h);
+    std::uint32_t* px = out.Pixels();
+    const size_t count = static_cast<size_t>(w) * h;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The bytes read as a word are 0xAABBGGRR: red and blue change places.
+    const stbi_uc* p = out.buffer.get();
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
     }
+#else
+    const stbi_uc* p = out.buffer.get();
+    for (size_t i = 0; i < count; ++i, p += 4)
+        px[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
+                (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
+#endif
     return true;
 }
 
@@ -165,7 +191,7 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     int channels = 0;
     HRESULT hr = InfoOf(bytes, &info, &channels);
     if (FAILED(hr)) return hr;
-    d3dx::Image source;
+    Decoded source;
     if (!Decode(bytes, source)) return D3DXERR_INVALIDDATA;
     bytes.clear();
     bytes.shrink_to_fit();
@@ -195,7 +221,12 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     if (bpp == 0) return D3DERR_NOTAVAILABLE;
 
     // The key is matched against the file's own pixels, before anything is resampled.
-    if (colorKey != 0) d3dx::ApplyColorKey(source, colorKey);
+    if (colorKey != 0) {
+        std::uint32_t* px = source.Pixels();
+        const size_t count = static_cast<size_t>(source.width) * source.height;
+        for (size_t i = 0; i < count; ++i)
+            if (px[i] == colorKey) px[i] = 0;
+    }
 
     // A default-pool texture can be written only when it is dynamic.
     if (pool == D3DPOOL_DEFAULT) usage |= D3DUSAGE_DYNAMIC;
@@ -203,31 +234,54 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
     if (FAILED(hr) || !made) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
 
-    // A picture already of the texture's size is its first level as it is
-    // (every filter keeps it so); it is moved there when the later levels do
-    // not read it again.
-    d3dx::Image level;
-    if (w == source.width && h == source.height && mipKind != D3DX_FILTER_NONE)
-        level = std::move(source);
-    else
-        level = d3dx::Resample(source, w, h, imageKind);
+    // The 32-bit formats hold each pixel as its ARGB word (X8R8G8B8 with the
+    // alpha byte set): on a little-endian machine a level is resampled
+    // straight into the texture's locked bits, and the next level is made
+    // from those bits while they are still locked. Other formats go through a
+    // picture of their own, encoded row by row.
+    const bool words = kLittleEndian && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8);
+    const std::uint32_t set = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    const d3dx::PixelRows picture{source.Pixels(), source.width, source.height, source.width};
+    d3dx::PixelRows above = picture;  // the level before, where it still lies
+    d3dx::Image pictures[2];          // the other formats' last two levels, unencoded
+    bool aboveLocked = false;         // level l - 1 is still locked (its bits are `above`)
     for (UINT l = 0; l < levels; ++l) {
-        if (l > 0) {
-            const UINT lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
-            level = mipKind == D3DX_FILTER_NONE ? d3dx::Resample(source, lw, lh, D3DX_FILTER_NONE)
-                                                : d3dx::Resample(level, lw, lh, mipKind);
-        }
+        const UINT lw = std::max(1u, w >> l), lh = std::max(1u, h >> l);
+        // Every level comes from the one before, unfiltered ones from the picture itself.
+        const d3dx::PixelRows& from = (l == 0 || mipKind == D3DX_FILTER_NONE) ? picture : above;
+        const DWORD kind = l == 0 ? imageKind : mipKind;
         D3DLOCKED_RECT locked{};
         hr = made->LockRect(l, &locked, nullptr, 0);
         if (FAILED(hr) || !locked.pBits) {
+            if (aboveLocked) made->UnlockRect(l - 1);
             made->Release();
             return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
         }
-        for (UINT y = 0; y < level.height; ++y)
-            d3dx::EncodeRow(format, &level.pixels[static_cast<size_t>(y) * level.width], level.width,
-                            static_cast<std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
-        made->UnlockRect(l);
+        const bool direct = words && locked.Pitch % 4 == 0 &&
+                            reinterpret_cast<std::uintptr_t>(locked.pBits) % alignof(std::uint32_t) == 0;
+        d3dx::PixelRows here{};
+        if (direct) {
+            auto* bits = static_cast<std::uint32_t*>(locked.pBits);
+            const size_t pitch = static_cast<size_t>(locked.Pitch) / 4;
+            d3dx::ResampleInto(from, bits, lw, lh, pitch, kind, set);
+            here = {bits, lw, lh, pitch};
+        } else {
+            d3dx::Image& level = pictures[l & 1];
+            level.width = lw;
+            level.height = lh;
+            level.pixels.resize(static_cast<size_t>(lw) * lh);
+            d3dx::ResampleInto(from, level.pixels.data(), lw, lh, lw, kind, 0);
+            for (UINT y = 0; y < lh; ++y)
+                d3dx::EncodeRow(format, &level.pixels[static_cast<size_t>(y) * lw], lw,
+                                static_cast<std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch);
+            here = {level.pixels.data(), lw, lh, lw};
+        }
+        if (aboveLocked) made->UnlockRect(l - 1);
+        above = here;
+        aboveLocked = direct;
+        if (!direct) made->UnlockRect(l);
     }
+    if (aboveLocked) made->UnlockRect(levels - 1);
     if (srcInfo) *srcInfo = info;
     *texture = made;
     return D3D_OK;

@@ -422,6 +422,29 @@ struct SystemCopyCase {
     bool kept;   // the system copy stays after a whole-level write
 };
 
+// An X8R8G8B8 level larger than the check's blocks keeps its system copy when
+// any one pixel's unused byte is not 0xFF, wherever that pixel lies.
+TEST_F(GLDeviceTextured, OneUnusedByteOtherThan0xFFKeepsTheSystemCopy) {
+    const UINT w = 64, h = 40;  // 2,560 pixels
+    const long odd[] = {-1, 0, 1023, 1024, 1500, (long)(w * h) - 1};
+    for (long at : odd) {
+        SCOPED_TRACE(at);
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(w, h, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        std::vector<std::uint8_t> bytes = Fill(t, 0, nullptr, 4, 5, 0xFF);
+        if (at >= 0) {
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+            static_cast<std::uint8_t*>(lr.pBits)[(size_t)at * 4 + 3] = 0xFE;
+            bytes[(size_t)at * 4 + 3] = 0xFE;
+            t->UnlockRect(0);
+        }
+        EXPECT_EQ(D3D9GL_TextureSystemBytes(t), at >= 0 ? (size_t)w * h * 4 : 0u);
+        EXPECT_EQ(LockedBytes(t, 0, 4), bytes);
+        t->Release();
+    }
+}
+
 // GL holds every texture; the device's system copy of a level goes after the
 // level is written whole, unless GL would give other bytes back, and comes
 // back through GL for the next lock. Every lock sees the bytes last written.

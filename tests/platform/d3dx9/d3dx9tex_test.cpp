@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "FifoProbe.h"
 #include "GLDevice.h"
+#include "ResampleReference.h"
 
 namespace {
 
@@ -287,4 +290,102 @@ TEST_F(D3DXTexture, DefaultPoolTexturesAreFilledToo) {
     EXPECT_EQ(d.Pool, D3DPOOL_DEFAULT);
     EXPECT_EQ(Level(t, 0), (std::vector<std::uint32_t>{R, G, B, W}));
     t->Release();
+}
+
+namespace {
+
+// A level as the straightforward sums make it: a picture of the same size as
+// it is, an unfiltered one in the top left corner, others filtered.
+d3dx::Image Straightforward(const d3dx::Image& src, UINT w, UINT h, DWORD kind) {
+    if (src.width == w && src.height == h) return src;
+    if (kind != D3DX_FILTER_NONE) return reference::Resample(src, w, h, kind);
+    d3dx::Image out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(static_cast<size_t>(w) * h, 0u);
+    for (UINT y = 0; y < std::min(h, src.height); ++y)
+        for (UINT x = 0; x < std::min(w, src.width); ++x) out.pixels[y * w + x] = src.At(x, y);
+    return out;
+}
+
+}  // namespace
+
+// Every level of a loaded texture holds the bytes of the chain made the
+// straightforward way: the picture resampled, each later level from the one
+// before (unfiltered ones from the picture), every level encoded pixel by
+// pixel. Pictures with alpha, also where the format drops it, and a key.
+TEST_F(D3DXTexture, EveryLevelHasTheBytesOfTheStraightforwardChain) {
+    struct Case {
+        int channels;
+        D3DFORMAT format;  // asked for; D3DFMT_UNKNOWN lets the file choose
+        DWORD filter, mipFilter;
+        D3DCOLOR key;
+        UINT width, height;  // asked for
+    };
+    const Case cases[] = {
+        {3, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_X8R8G8B8, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_X8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_POINT, 0, 20, 70},
+        {3, D3DFMT_UNKNOWN, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_A8R8G8B8, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0, D3DX_DEFAULT_NONPOW2, 16},
+        {3, D3DFMT_R5G6B5, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_A4R4G4B4, D3DX_FILTER_BOX, D3DX_FILTER_LINEAR, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {4, D3DFMT_L8, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, D3DX_DEFAULT, D3DX_DEFAULT},
+        {3, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF102030, D3DX_DEFAULT, D3DX_DEFAULT},
+        {3, D3DFMT_A1R5G5B5, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF102030, D3DX_DEFAULT, D3DX_DEFAULT},
+    };
+    const UINT sw = 37, sh = 23;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        d3dx::Image src;
+        src.width = sw;
+        src.height = sh;
+        std::uint32_t s = 11u + static_cast<std::uint32_t>(n);
+        for (UINT i = 0; i < sw * sh; ++i) {
+            s = s * 1664525u + 1013904223u;
+            std::uint32_t p = s >> 4;
+            if (c.channels == 3) p |= 0xFF000000u;
+            if (i % 7 == 3) p = c.key ? c.key : p;  // some pixels match the key
+            src.pixels.push_back(p);
+        }
+        const std::string file = PathOf("chain" + std::to_string(n++) + ".png");
+        ASSERT_TRUE(WriteImage(file, sw, sh, src.pixels, c.channels, 'p'));
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, file.c_str(), c.width, c.height, D3DX_DEFAULT, 0, c.format,
+                                               D3DPOOL_MANAGED, c.filter, c.mipFilter, c.key, nullptr, nullptr, &t),
+                  D3D_OK);
+        D3DSURFACE_DESC top{};
+        ASSERT_EQ(t->GetLevelDesc(0, &top), D3D_OK);
+        const D3DFORMAT format = top.Format;
+        if (c.format != D3DFMT_UNKNOWN) {
+            EXPECT_EQ(format, c.format);
+        }
+        const UINT bpp = d3dx::BytesPerPixel(format);
+        const DWORD kind = c.filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : c.filter;
+        const DWORD mipKind = c.mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : c.mipFilter;
+        d3dx::Image keyed = src;
+        if (c.key)
+            for (std::uint32_t& p : keyed.pixels)
+                if (p == c.key) p = 0;
+        d3dx::Image level;
+        for (UINT l = 0; l < t->GetLevelCount(); ++l) {
+            SCOPED_TRACE(testing::Message() << "level " << l);
+            D3DSURFACE_DESC d{};
+            ASSERT_EQ(t->GetLevelDesc(l, &d), D3D_OK);
+            level = l == 0 ? Straightforward(keyed, d.Width, d.Height, kind)
+                           : Straightforward(mipKind == D3DX_FILTER_NONE ? keyed : level, d.Width, d.Height, mipKind);
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(t->LockRect(l, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            std::vector<std::uint8_t> want(static_cast<size_t>(d.Width) * bpp);
+            for (UINT y = 0; y < d.Height; ++y) {
+                reference::EncodeRow(format, &level.pixels[static_cast<size_t>(y) * d.Width], d.Width, want.data());
+                const auto* got = static_cast<const std::uint8_t*>(lr.pBits) + static_cast<size_t>(y) * lr.Pitch;
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << "row " << y;
+            }
+            t->UnlockRect(l);
+        }
+        t->Release();
+    }
 }
