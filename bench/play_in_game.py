@@ -442,7 +442,7 @@ def run_session(scenario, game_dir, args, art_root, index):
     ok = False
     turner = None
     try:
-        if scenario in ("level1", "level4"):
+        if sc_plays(scenario):
             write_save(s.content("BKVD.sav"), 3)
         sc = S.Screens(s)
         watch = StartWatch(s, TitleProbe(sc))
@@ -486,11 +486,14 @@ def run_session(scenario, game_dir, args, art_root, index):
         if clock:
             # The time left may be hard to read for a while against a bright
             # view behind it: the hero turns on, and the view changes.
+            # When it stays unreadable, the window's other figures still stand:
+            # only this session's game time is missing from the table.
             b = next_hud_change(s, clock, timeout=12.0)
             if b is None:
-                raise E.TestFailure("the HUD's time left did not change readably after the window")
-            w["game_ratio"] = (a[1] - b[1]) / (b[0] - a[0])
-            w["hud"] = (a[1], b[1])
+                log("   the HUD's time left did not change readably after the window: no game time from this session")
+            else:
+                w["game_ratio"] = (a[1] - b[1]) / (b[0] - a[0])
+                w["hud"] = (a[1], b[1])
         result.update(w)
         last = s.shot("window-end")
         if not still(last):
@@ -552,6 +555,10 @@ def summary(values, fmt):
     return "%s (%s-%s)" % (med, fmt % min(values), fmt % max(values))
 
 
+def sc_plays(scenario):
+    return scenario in ("level1", "level4")
+
+
 def print_table(results, scenarios, labels, repeats):
     """results[(scenario, label)] = list of per-repeat dicts."""
     cols = [(sc, lb) for sc in scenarios for lb in labels]
@@ -574,6 +581,10 @@ def print_table(results, scenarios, labels, repeats):
                                         if "error" not in a and "error" not in b
                                         and a.get(key) and b.get(key) is not None], "%.2f"))
                 body.append(row)
+    unread = [sum(1 for r in results[c] if "error" not in r and sc_plays(c[0]) and r.get("game_ratio") is None)
+              for c in cols]
+    if any(unread):
+        body.append(["sessions without a game time (HUD unread)"] + [str(n) for n in unread])
     failures = [[sum(1 for r in results[c] if "error" in r) for c in cols]]
     if any(failures[0]):
         body.append(["failed sessions (left out)"] + [str(n) for n in failures[0]])
