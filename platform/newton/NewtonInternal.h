@@ -158,6 +158,20 @@ public:
                  btDispatcher* dispatcher) override;
 };
 
+// Hands the overlapping pairs to the near callback as Bullet's dispatcher
+// does, in the same order, but passes over a pair of two sleeping bodies
+// without the call: the callback's first test (Bullet's needsCollision)
+// refuses such a pair before anything else. The idle projectiles and the
+// parked drawn meshes all rest at one point, so their pairs grow with the
+// square of their number, and every step walked each of them through two
+// virtual calls and the callback.
+class KitDispatcher : public btCollisionDispatcher {
+public:
+    explicit KitDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {}
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
+};
+
 // Ties bodies into one simulation island only where they touch: through a
 // contact manifold that holds points (and through joints, which the dynamics
 // world adds). Bullet's own manager ties every pair whose enlarged boxes

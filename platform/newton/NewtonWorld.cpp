@@ -203,6 +203,25 @@ void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, 
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
 }
 
+void KitDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                              btDispatcher* dispatcher) {
+    btNearCallback near = getNearCallback();
+    if (info.m_deterministicOverlappingPairs || !near) {
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        return;
+    }
+    // Bullet's walk re-reads the array at every pair; so does this one. The
+    // near callback never asks for a pair's removal.
+    btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& pair = pairs[i];
+        const btCollisionObject* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!o0->isActive() && !o1->isActive()) continue;
+        near(pair, *this, info);
+    }
+}
+
 void KitIslandManager::updateActivationState(btCollisionWorld* colWorld, btDispatcher* dispatcher) {
     // Island tags in the order of the world's objects, as Bullet's manager
     // numbers them (its storing of the activation states reads them so).
@@ -301,7 +320,7 @@ NewtonWorld* NewtonCreate(NewtonAllocMemory mallocFn, NewtonFreeMemory freeFn) {
         pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
         pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
         w->configuration = new btDefaultCollisionConfiguration(pools);
-        w->dispatcher = new btCollisionDispatcher(w->configuration);
+        w->dispatcher = new KitDispatcher(w->configuration);
         w->dispatcher->setNearCallback(ContactNearCallback);
         RegisterFaceContacts(w->dispatcher);
         // A dynamic tree: no handle limit, so 100,000 bodies fit.

@@ -1000,7 +1000,6 @@ TEST_F(NewtonWorldTest, SettingACollisionReplacesTheShape) {
     EXPECT_NEAR(Y(b), 1.0f, 0.03f);
 }
 
-}  // namespace
 
 void HeavyGravity(const NewtonBody* body) {
     dFloat m, ix, iy, iz;
@@ -1135,3 +1134,40 @@ TEST_F(NewtonWorldTest, AFrozenHeapWakesOnlyWhenTouched) {
         NewtonDestroy(fresh);
     }
 }
+
+struct SleepingPairCase {
+    const char* name;
+    bool wakeOne;  // one of the two is woken where it lies
+    bool handled;  // the pair's begin callback runs
+};
+
+// Two frozen spheres lying in one another, as the idle projectiles do at
+// their park: their pair is left alone while both sleep, and handled as soon
+// as either is awake, even when it has not moved.
+TEST_F(NewtonWorldTest, APairIsHandledOnceEitherBodyIsAwake) {
+    const SleepingPairCase cases[] = {
+        {"both asleep", false, false},
+        {"one woken where it lies", true, true},
+    };
+    for (const SleepingPairCase& c : cases) {
+        NewtonWorld* fresh = NewtonCreate(CountingAlloc, CountingFree);
+        std::swap(fresh, world);
+        const int id = NewtonMaterialGetDefaultGroupID(world);
+        NewtonMaterialSetCollisionCallback(world, id, id, nullptr, Begin, Process, End);
+        dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+        NewtonSetWorldSize(world, lo, hi);
+        NewtonBody* a = Sphere(1, 1, 0, -300, 0);
+        NewtonBody* b = Sphere(1, 1, 0.5f, -300, 0);
+        NewtonWorldFreezeBody(world, a);
+        NewtonWorldFreezeBody(world, b);
+        Run(3);
+        counters = Counters();
+        if (c.wakeOne) NewtonWorldUnfreezeBody(world, b);
+        Run(1);
+        EXPECT_EQ(counters.begins > 0, c.handled) << c.name;
+        std::swap(fresh, world);
+        NewtonDestroy(fresh);
+    }
+}
+
+}  // namespace
