@@ -132,20 +132,19 @@ bool Decode(const std::vector<unsigned char>& bytes, Decoded& out) {
     out.height = static_cast<UINT>(h);
     std::uint32_t* px = out.Pixels();
     const size_t count = static_cast<size_t>(w) * h;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The bytes read as a word are 0xAABBGGRR: red and blue change places.
     const stbi_uc* p = out.buffer.get();
-    for (size_t i = 0; i < count; ++i, p += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    if constexpr (kLittleEndian) {
+        // The bytes read as a word are 0xAABBGGRR: red and blue change places.
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            px[i] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i, p += 4)
+            px[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
+                    (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
     }
-#else
-    const stbi_uc* p = out.buffer.get();
-    for (size_t i = 0; i < count; ++i, p += 4)
-        px[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (static_cast<std::uint32_t>(p[0]) << 16) |
-                (static_cast<std::uint32_t>(p[1]) << 8) | p[2];
-#endif
     return true;
 }
 
