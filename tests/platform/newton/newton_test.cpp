@@ -83,9 +83,15 @@ void End(const NewtonMaterial*) {
 class NewtonWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_counters = &counters;
+        StartAfresh();
+    }
+    // Replaces the world by the one every test starts with: the counting
+    // hooks, the counting callbacks on the default pair, a world 2,000 wide.
+    void StartAfresh() {
+        NewtonDestroy(world);
         world = NewtonCreate(CountingAlloc, CountingFree);
         ASSERT_NE(world, nullptr);
-        g_counters = &counters;
         int id = NewtonMaterialGetDefaultGroupID(world);
         NewtonMaterialSetCollisionCallback(world, id, id, nullptr, Begin, Process, End);
         dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
@@ -1150,12 +1156,7 @@ TEST_F(NewtonWorldTest, APairIsHandledOnceEitherBodyIsAwake) {
         {"one woken where it lies", true, true},
     };
     for (const SleepingPairCase& c : cases) {
-        NewtonWorld* fresh = NewtonCreate(CountingAlloc, CountingFree);
-        std::swap(fresh, world);
-        const int id = NewtonMaterialGetDefaultGroupID(world);
-        NewtonMaterialSetCollisionCallback(world, id, id, nullptr, Begin, Process, End);
-        dFloat lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-        NewtonSetWorldSize(world, lo, hi);
+        StartAfresh();
         NewtonBody* a = Sphere(1, 1, 0, -300, 0);
         NewtonBody* b = Sphere(1, 1, 0.5f, -300, 0);
         NewtonWorldFreezeBody(world, a);
@@ -1165,8 +1166,6 @@ TEST_F(NewtonWorldTest, APairIsHandledOnceEitherBodyIsAwake) {
         if (c.wakeOne) NewtonWorldUnfreezeBody(world, b);
         Run(1);
         EXPECT_EQ(counters.begins > 0, c.handled) << c.name;
-        std::swap(fresh, world);
-        NewtonDestroy(fresh);
     }
 }
 
