@@ -1,6 +1,7 @@
 // EntityD3D: keyframes, named ranges and the animation advance.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -101,16 +102,29 @@ uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     return h.value;
 }
 
+// Whether the kept frames hold the same bits as the given ones in what the
+// animation reads: position and normal (a FramePoint is a SceneVertex's
+// first six floats), and the texture coordinate, which is +0 where the kept
+// frames have none.
 bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
+    static_assert(sizeof(FramePoint) == 6 * sizeof(float), "a frame point is six floats");
+    static_assert(offsetof(SceneVertex, x) == 0 && offsetof(SceneVertex, nz) == 5 * sizeof(float),
+                  "a scene vertex starts with a frame point");
+    static_assert(offsetof(SceneVertex, v) == offsetof(SceneVertex, u) + sizeof(float), "u and v side by side");
     if (kept.frameCount != static_cast<size_t>(frameCount) || kept.vertexCount != n) return false;
     for (int f = 0; f < frameCount; ++f) {
         const FramePoint* p = kept.Frame(static_cast<size_t>(f));
         const float* uv = kept.FrameUv(static_cast<size_t>(f));
+        const SceneVertex* given = frames[f];
         for (size_t i = 0; i < n; ++i) {
-            const float mine[8] = {
-                p[i].x, p[i].y, p[i].z, p[i].nx, p[i].ny, p[i].nz, uv ? uv[2 * i] : 0.0f, uv ? uv[2 * i + 1] : 0.0f};
-            const Used u = UsedOf(frames[f][i]);
-            if (std::memcmp(mine, u.bits, sizeof mine) != 0) return false;
+            if (std::memcmp(&p[i], &given[i], sizeof(FramePoint)) != 0) return false;
+            uint32_t bits[2];
+            std::memcpy(bits, &given[i].u, sizeof bits);
+            if (uv) {
+                if (std::memcmp(&uv[2 * i], bits, sizeof bits) != 0) return false;
+            } else if ((bits[0] | bits[1]) != 0) {
+                return false;
+            }
         }
     }
     return true;
@@ -127,10 +141,13 @@ bool HasUv(const SceneVertex& v) {
 // The frames every live entity holds, by the hash of their bytes: an entity
 // given frames that are already held (bit for bit in what the animation
 // reads) shares them. The frames go when their last entity does; the table
-// forgets them at the next set.
+// forgets them at the next set. The frames of the last set are also kept
+// aside: entities of one kind are made one after another with the same
+// frames, which are then proved equal by one comparison, without the hash.
 struct FrameTable {
     std::mutex lock;
     std::unordered_multimap<uint64_t, std::weak_ptr<const Frames>> byHash;
+    std::weak_ptr<const Frames> last;
 };
 
 FrameTable& SharedFrameTable() {
@@ -141,8 +158,15 @@ FrameTable& SharedFrameTable() {
 // The shared copy of the frames (made when no live entity holds the same).
 // Throws std::bad_alloc.
 std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* frames, size_t n) {
-    const uint64_t hash = HashOfFrames(frameCount, frames, n);
     FrameTable& table = SharedFrameTable();
+    std::shared_ptr<const Frames> last;
+    {
+        std::lock_guard<std::mutex> hold(table.lock);
+        last = table.last.lock();
+    }
+    // Kept frames are never written, so they are compared outside the lock.
+    if (last && SameFrames(*last, frameCount, frames, n)) return last;
+    const uint64_t hash = HashOfFrames(frameCount, frames, n);
     std::lock_guard<std::mutex> hold(table.lock);
     for (auto it = table.byHash.begin(); it != table.byHash.end();) {
         if (it->second.expired())
@@ -153,7 +177,10 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     auto range = table.byHash.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
         std::shared_ptr<const Frames> kept = it->second.lock();
-        if (kept && SameFrames(*kept, frameCount, frames, n)) return kept;
+        if (kept && SameFrames(*kept, frameCount, frames, n)) {
+            table.last = kept;
+            return kept;
+        }
     }
     auto made = std::make_shared<Frames>();
     made->vertexCount = n;
@@ -188,6 +215,7 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
         }
     if (!finite) made->boxes.clear();
     table.byHash.emplace(hash, made);
+    table.last = made;
     return made;
 }
 
