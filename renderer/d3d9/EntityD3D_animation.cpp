@@ -88,17 +88,19 @@ Used UsedOf(const SceneVertex& v) {
     return u;
 }
 
-// The hash of the counts and the used bits of every vertex of every frame.
-uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+// The table's key of a set of frames: the hash of the counts and of the used
+// bits of the first frame's vertices. Sets with other first frames almost
+// always get other keys; the sets under one key are told apart by comparing
+// them whole, which stops at their first difference.
+uint64_t KeyOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     WordHash h;
     h.Mix(static_cast<uint32_t>(frameCount));
     h.Mix(static_cast<uint32_t>(n));
     h.Mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
-    for (int f = 0; f < frameCount; ++f)
-        for (size_t i = 0; i < n; ++i) {
-            const Used u = UsedOf(frames[f][i]);
-            for (uint32_t word : u.bits) h.Mix(word);
-        }
+    for (size_t i = 0; i < n; ++i) {
+        const Used u = UsedOf(frames[0][i]);
+        for (uint32_t word : u.bits) h.Mix(word);
+    }
     return h.value;
 }
 
@@ -130,15 +132,7 @@ bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, 
     return true;
 }
 
-// A frame vertex's texture coordinate that is not +0 (bit for bit).
-bool HasUv(const SceneVertex& v) {
-    const float uv[2] = {v.u, v.v};
-    uint32_t bits[2];
-    std::memcpy(bits, uv, sizeof uv);
-    return (bits[0] | bits[1]) != 0;
-}
-
-// The frames every live entity holds, by the hash of their bytes: an entity
+// The frames every live entity holds, by the key of their bytes: an entity
 // given frames that are already held (bit for bit in what the animation
 // reads) shares them. The frames go when their last entity does; the table
 // forgets them at the next set. The frames of the last set are also kept
@@ -166,7 +160,7 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     }
     // Kept frames are never written, so they are compared outside the lock.
     if (last && SameFrames(*last, frameCount, frames, n)) return last;
-    const uint64_t hash = HashOfFrames(frameCount, frames, n);
+    const uint64_t hash = KeyOfFrames(frameCount, frames, n);
     std::lock_guard<std::mutex> hold(table.lock);
     for (auto it = table.byHash.begin(); it != table.byHash.end();) {
         if (it->second.expired())
@@ -186,33 +180,42 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     made->vertexCount = n;
     made->frameCount = static_cast<size_t>(frameCount);
     made->points.resize(n * static_cast<size_t>(frameCount));
-    bool anyUv = false;
-    for (int f = 0; f < frameCount && !anyUv; ++f)
-        for (size_t i = 0; i < n && !anyUv; ++i) anyUv = HasUv(frames[f][i]);
-    if (anyUv) made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+    // Points and boxes first, noting on the way whether any texture
+    // coordinate is not +0; the coordinates are copied only then.
+    uint32_t uvBits = 0;
     bool finite = n > 0;
     if (finite) made->boxes.resize(6 * static_cast<size_t>(frameCount));
-    for (int f = 0; f < frameCount; ++f)
+    for (int f = 0; f < frameCount; ++f) {
+        const SceneVertex* given = frames[f];
+        FramePoint* out = &made->points[static_cast<size_t>(f) * n];
+        float* box = finite ? &made->boxes[6 * static_cast<size_t>(f)] : nullptr;
         for (size_t i = 0; i < n; ++i) {
-            const SceneVertex& v = frames[f][i];
-            const size_t k = static_cast<size_t>(f) * n + i;
-            made->points[k] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
-            if (anyUv) {
-                made->uv[2 * k] = v.u;
-                made->uv[2 * k + 1] = v.v;
-            }
+            const SceneVertex& v = given[i];
+            out[i] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
+            uint32_t bits[2];
+            std::memcpy(bits, &v.u, sizeof bits);
+            uvBits |= bits[0] | bits[1];
             if (!finite) continue;
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
                 finite = false;
                 continue;
             }
-            float* box = &made->boxes[6 * static_cast<size_t>(f)];
             const float p[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
                 if (i == 0 || p[a] < box[a]) box[a] = p[a];
                 if (i == 0 || p[a] > box[3 + a]) box[3 + a] = p[a];
             }
         }
+    }
+    if (uvBits != 0) {
+        made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+        for (int f = 0; f < frameCount; ++f)
+            for (size_t i = 0; i < n; ++i) {
+                const size_t k = static_cast<size_t>(f) * n + i;
+                made->uv[2 * k] = frames[f][i].u;
+                made->uv[2 * k + 1] = frames[f][i].v;
+            }
+    }
     if (!finite) made->boxes.clear();
     table.byHash.emplace(hash, made);
     table.last = made;
