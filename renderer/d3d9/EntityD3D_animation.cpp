@@ -181,30 +181,32 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     made->frameCount = static_cast<size_t>(frameCount);
     made->points.resize(n * static_cast<size_t>(frameCount));
     // Points and boxes first, noting on the way whether any texture
-    // coordinate is not +0; the coordinates are copied only then.
+    // coordinate is not +0 and any position not finite; the coordinates are
+    // copied only then. A box starts at the frame's first point and takes
+    // a coordinate only when it is strictly below (above) what it holds.
     uint32_t uvBits = 0;
     bool finite = n > 0;
     if (finite) made->boxes.resize(6 * static_cast<size_t>(frameCount));
-    for (int f = 0; f < frameCount; ++f) {
+    for (int f = 0; f < frameCount && n > 0; ++f) {
         const SceneVertex* given = frames[f];
         FramePoint* out = &made->points[static_cast<size_t>(f) * n];
-        float* box = finite ? &made->boxes[6 * static_cast<size_t>(f)] : nullptr;
+        float lo[3] = {given[0].x, given[0].y, given[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
         for (size_t i = 0; i < n; ++i) {
             const SceneVertex& v = given[i];
             out[i] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
             uint32_t bits[2];
             std::memcpy(bits, &v.u, sizeof bits);
             uvBits |= bits[0] | bits[1];
-            if (!finite) continue;
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-                finite = false;
-                continue;
-            }
             const float p[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
-                if (i == 0 || p[a] < box[a]) box[a] = p[a];
-                if (i == 0 || p[a] > box[3 + a]) box[3 + a] = p[a];
+                lo[a] = p[a] < lo[a] ? p[a] : lo[a];
+                hi[a] = p[a] > hi[a] ? p[a] : hi[a];
             }
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+        }
+        if (finite) {
+            float* box = &made->boxes[6 * static_cast<size_t>(f)];
+            for (int a = 0; a < 3; ++a) box[a] = lo[a], box[3 + a] = hi[a];
         }
     }
     if (uvBits != 0) {
