@@ -186,8 +186,9 @@ namespace {
 // One frame's scene vertices: positions and unit normals from the model's
 // origin (the zero normal for a vertex at the origin). u, v stay 0: the
 // group takes its coordinates from the texture-coordinate table. Each
-// vertex is written once, whole. The first n positions are taken.
-void MakeFrameVertices(const MD2Frame& frame, size_t n, SceneVertex* out) {
+// vertex is made once, whole, at the end of out. The first n positions are
+// taken.
+void MakeFrameVertices(const MD2Frame& frame, size_t n, std::vector<SceneVertex>& out) {
     for (size_t i = 0; i < n; ++i) {
         const Vec3& p = frame.positions[i];
         SceneVertex sv{};
@@ -205,7 +206,7 @@ void MakeFrameVertices(const MD2Frame& frame, size_t n, SceneVertex* out) {
         } else {
             sv.nx = sv.ny = sv.nz = 0.0f;
         }
-        out[i] = sv;
+        out.push_back(sv);
     }
 }
 
@@ -251,8 +252,8 @@ const char* PrepareCreatureMesh(const ModelMD2& model, CreatureMeshParts& parts)
     // also the mesh's set-up shape.
     parts.vertexCount = n;
     parts.frameCount = model.frames.size();
-    parts.frameVertices.reset(new SceneVertex[n * parts.frameCount]);
-    for (size_t f = 0; f < parts.frameCount; ++f) MakeFrameVertices(model.frames[f], n, &parts.frameVertices[f * n]);
+    parts.frameVertices.reserve(n * parts.frameCount);
+    for (size_t f = 0; f < parts.frameCount; ++f) MakeFrameVertices(model.frames[f], n, parts.frameVertices);
     return nullptr;
 }
 
@@ -272,7 +273,7 @@ bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const C
     float hx = std::fabs(hi.x - c.x), hy = std::fabs(hi.y - c.y), hz = std::fabs(hi.z - c.z);
 
     const size_t triangleCount = parts.vertexIndices.size() / 3;
-    Entity* m = scene->CreateMesh(static_cast<int>(parts.vertexCount), parts.frameVertices.get());
+    Entity* m = scene->CreateMesh(static_cast<int>(parts.vertexCount), parts.frameVertices.data());
     if (!m) return fail("the scene made no mesh for it");
     if (triangleCount > 0)
         scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount),

@@ -163,7 +163,7 @@ struct CreatureMeshParts {
     std::vector<MD2TexCoord> texCoords;
     size_t vertexCount = 0;
     size_t frameCount = 0;
-    std::unique_ptr<SceneVertex[]> frameVertices;  // frameCount * vertexCount, frame after frame
+    std::vector<SceneVertex> frameVertices;  // frameCount * vertexCount, frame after frame
 };
 
 // Fills parts from a loaded model; null when done, else why the model makes
