@@ -187,22 +187,55 @@ namespace {
 // origin (the zero normal for a vertex at the origin). u, v stay 0: the
 // group takes its coordinates from the texture-coordinate table. Each
 // vertex is made once, whole, at the end of out. The first n positions are
-// taken.
+// taken. Four vertices at a time with SSE2 where there is one: the same IEEE
+// operations in the same order (x*x + y*y, then + z*z; the square root; one
+// division; three products), so the same bits as one by one.
 void MakeFrameVertices(const MD2Frame& frame, size_t n, std::vector<SceneVertex>& out) {
-    for (size_t i = 0; i < n; ++i) {
-        const Vec3& p = frame.positions[i];
+    const Vec3* p = frame.positions.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), infinity = _mm_set1_ps(HUGE_VALF), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_setr_ps(p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x);
+        const __m128 y = _mm_setr_ps(p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y);
+        const __m128 z = _mm_setr_ps(p[i].z, p[i + 1].z, p[i + 2].z, p[i + 3].z);
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        // Above zero and finite; a NaN is neither.
+        const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmplt_ps(length, infinity));
+        const __m128 inverse = _mm_div_ps(one, length);
+        float nx[4], ny[4], nz[4];
+        _mm_storeu_ps(nx, _mm_and_ps(usable, _mm_mul_ps(x, inverse)));
+        _mm_storeu_ps(ny, _mm_and_ps(usable, _mm_mul_ps(y, inverse)));
+        _mm_storeu_ps(nz, _mm_and_ps(usable, _mm_mul_ps(z, inverse)));
+        for (int k = 0; k < 4; ++k) {
+            SceneVertex sv{};
+            sv.x = p[i + k].x;
+            sv.y = p[i + k].y;
+            sv.z = p[i + k].z;
+            sv.u = 0.0f;
+            sv.v = 0.0f;
+            sv.nx = nx[k];
+            sv.ny = ny[k];
+            sv.nz = nz[k];
+            out.push_back(sv);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const Vec3& q = p[i];
         SceneVertex sv{};
-        sv.x = p.x;
-        sv.y = p.y;
-        sv.z = p.z;
+        sv.x = q.x;
+        sv.y = q.y;
+        sv.z = q.z;
         sv.u = 0.0f;
         sv.v = 0.0f;
-        float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
         if (length > 0.0f && std::isfinite(length)) {
             float inverse = 1.0f / length;
-            sv.nx = p.x * inverse;
-            sv.ny = p.y * inverse;
-            sv.nz = p.z * inverse;
+            sv.nx = q.x * inverse;
+            sv.ny = q.y * inverse;
+            sv.nz = q.z * inverse;
         } else {
             sv.nx = sv.ny = sv.nz = 0.0f;
         }
