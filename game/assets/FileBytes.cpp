@@ -40,14 +40,40 @@ int OpenRegular(const char* path, struct stat& st, std::string& why) {
     return fd;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<int64_t>(st.st_size);
+    id.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    id.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    id.changedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
+    return id;
+}
+
 }  // namespace
 
 bool ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& why) {
+    FileIdentity unused;
+    return ReadRegularFile(path, maxBytes, bytes, why, unused);
+}
+
+bool RegularFileIdentity(const char* path, FileIdentity& identity) {
+    struct stat st {};
+    if (!path || !*path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    identity = IdentityOf(st);
+    return true;
+}
+
+bool ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& why,
+                     FileIdentity& identity) {
     bytes.clear();
     why.clear();
     struct stat st {};
     const int fd = OpenRegular(path, st, why);
     if (fd < 0) return false;
+    identity = IdentityOf(st);
     const std::string name = std::string("\"") + path + "\"";
     bool ok = true;
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/assets/FileBytes.h"
+#include "game/assets/ModelFileCache.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -184,44 +185,75 @@ namespace {
 
 // One frame's scene vertices: positions and unit normals from the model's
 // origin (the zero normal for a vertex at the origin). u, v stay 0: the
-// group takes its coordinates from the texture-coordinate table.
-void MakeFrameVertices(const MD2Frame& frame, std::vector<SceneVertex>& out) {
-    out.assign(frame.positions.size(), SceneVertex{});
-    for (size_t i = 0; i < frame.positions.size(); ++i) {
-        const Vec3& p = frame.positions[i];
-        SceneVertex& sv = out[i];
-        sv.x = p.x;
-        sv.y = p.y;
-        sv.z = p.z;
+// group takes its coordinates from the texture-coordinate table. Each
+// vertex is made once, whole, at the end of out. The first n positions are
+// taken. Four vertices at a time with SSE2 where there is one: the same IEEE
+// operations in the same order (x*x + y*y, then + z*z; the square root; one
+// division; three products), so the same bits as one by one.
+void MakeFrameVertices(const MD2Frame& frame, size_t n, std::vector<SceneVertex>& out) {
+    const Vec3* p = frame.positions.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), infinity = _mm_set1_ps(HUGE_VALF), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_setr_ps(p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x);
+        const __m128 y = _mm_setr_ps(p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y);
+        const __m128 z = _mm_setr_ps(p[i].z, p[i + 1].z, p[i + 2].z, p[i + 3].z);
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        // Above zero and finite; a NaN is neither.
+        const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmplt_ps(length, infinity));
+        const __m128 inverse = _mm_div_ps(one, length);
+        float nx[4], ny[4], nz[4];
+        _mm_storeu_ps(nx, _mm_and_ps(usable, _mm_mul_ps(x, inverse)));
+        _mm_storeu_ps(ny, _mm_and_ps(usable, _mm_mul_ps(y, inverse)));
+        _mm_storeu_ps(nz, _mm_and_ps(usable, _mm_mul_ps(z, inverse)));
+        for (int k = 0; k < 4; ++k) {
+            SceneVertex sv{};
+            sv.x = p[i + k].x;
+            sv.y = p[i + k].y;
+            sv.z = p[i + k].z;
+            sv.u = 0.0f;
+            sv.v = 0.0f;
+            sv.nx = nx[k];
+            sv.ny = ny[k];
+            sv.nz = nz[k];
+            out.push_back(sv);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const Vec3& q = p[i];
+        SceneVertex sv{};
+        sv.x = q.x;
+        sv.y = q.y;
+        sv.z = q.z;
         sv.u = 0.0f;
         sv.v = 0.0f;
-        float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
         if (length > 0.0f && std::isfinite(length)) {
             float inverse = 1.0f / length;
-            sv.nx = p.x * inverse;
-            sv.ny = p.y * inverse;
-            sv.nz = p.z * inverse;
+            sv.nx = q.x * inverse;
+            sv.ny = q.y * inverse;
+            sv.nz = q.z * inverse;
         } else {
             sv.nx = sv.ny = sv.nz = 0.0f;
         }
+        out.push_back(sv);
     }
 }
 
 }  // namespace
 
-bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s, Vec3& centre,
-                             std::string* why) {
-    mesh = nullptr;
-    body = nullptr;
-    auto fail = [why](const char* what) {
-        if (why) *why = what;
-        return false;
-    };
-    if (!scene) return fail("no scene");
-    if (model.frames.empty() || model.frames[0].positions.empty()) return fail("the model has no vertices");
+const char* PrepareCreatureMesh(const ModelMD2& model, CreatureMeshParts& parts) {
+    parts = CreatureMeshParts{};
+    if (model.frames.empty() || model.frames[0].positions.empty()) return "the model has no vertices";
 
     const MD2Frame& first = model.frames[0];
-    const int32_t vertexCount = static_cast<int32_t>(first.positions.size());
+    const size_t n = first.positions.size();
+    // Every frame gives the animation frame 0's count of vertices.
+    for (const MD2Frame& frame : model.frames)
+        if (frame.positions.size() < n) return "a frame has fewer vertices than the first";
 
     // Bounding box of frame 0.
     Vec3 lo = first.positions[0], hi = first.positions[0];
@@ -233,43 +265,65 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
         hi.y = std::fmax(hi.y, p.y);
         hi.z = std::fmax(hi.z, p.z);
     }
-    Vec3 c{(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
-    float hx = std::fabs(hi.x - c.x), hy = std::fabs(hi.y - c.y), hz = std::fabs(hi.z - c.z);
-
-    std::vector<SceneVertex> frame0;
-    MakeFrameVertices(first, frame0);
+    parts.low = lo;
+    parts.high = hi;
 
     // Corner order reversed: third, second, first.
     const size_t triangleCount = model.triangles.size();
-    std::vector<int> vertexIndices(triangleCount * 3), texIndices(triangleCount * 3);
+    parts.vertexIndices.resize(triangleCount * 3);
+    parts.texIndices.resize(triangleCount * 3);
     for (size_t t = 0; t < triangleCount; ++t) {
         const MD2Triangle& tri = model.triangles[t];
         for (int k = 0; k < 3; ++k) {
-            vertexIndices[t * 3 + k] = tri.vertex[2 - k];
-            texIndices[t * 3 + k] = tri.texCoord[2 - k];
+            parts.vertexIndices[t * 3 + k] = tri.vertex[2 - k];
+            parts.texIndices[t * 3 + k] = tri.texCoord[2 - k];
         }
     }
+    parts.texCoords = model.texCoords;
 
-    Entity* m = scene->CreateMesh(vertexCount, frame0.data());
+    // Every frame's vertices in one array, frame after frame; frame 0 is
+    // also the mesh's set-up shape.
+    parts.vertexCount = n;
+    parts.frameCount = model.frames.size();
+    parts.frameVertices.reserve(n * parts.frameCount);
+    for (size_t f = 0; f < parts.frameCount; ++f) MakeFrameVertices(model.frames[f], n, parts.frameVertices);
+    return nullptr;
+}
+
+bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const CreatureMeshParts& parts, float s,
+                             Vec3& centre, std::string* why) {
+    mesh = nullptr;
+    body = nullptr;
+    auto fail = [why](const char* what) {
+        if (why) *why = what;
+        return false;
+    };
+    if (!scene) return fail("no scene");
+    if (parts.frameCount == 0 || parts.vertexCount == 0) return fail("the model has no vertices");
+
+    const Vec3 lo = parts.low, hi = parts.high;
+    Vec3 c{(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
+    float hx = std::fabs(hi.x - c.x), hy = std::fabs(hi.y - c.y), hz = std::fabs(hi.z - c.z);
+
+    const size_t triangleCount = parts.vertexIndices.size() / 3;
+    Entity* m = scene->CreateMesh(static_cast<int>(parts.vertexCount), parts.frameVertices.data());
     if (!m) return fail("the scene made no mesh for it");
-    std::vector<SceneVertex>().swap(frame0);
     if (triangleCount > 0)
-        scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount), vertexIndices.data(),
-                                             texIndices.data());
+        scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount),
+                                             parts.vertexIndices.data(), parts.texIndices.data());
     if (!scene->FinishMeshAsConvexHull(m)) {
         scene->DestroyEntity(m);
         return fail("the scene gave its mesh no body (no room, or coordinates that are not finite)");
     }
-    if (!model.texCoords.empty())
-        m->SetTexCoords(static_cast<int>(model.texCoords.size()),
-                        reinterpret_cast<const float*>(model.texCoords.data()));
+    if (!parts.texCoords.empty())
+        m->SetTexCoords(static_cast<int>(parts.texCoords.size()),
+                        reinterpret_cast<const float*>(parts.texCoords.data()));
 
-    std::vector<std::vector<SceneVertex>> frameVertices(model.frames.size());
-    std::vector<SceneVertex*> framePointers(model.frames.size());
-    for (size_t f = 0; f < model.frames.size(); ++f) {
-        MakeFrameVertices(model.frames[f], frameVertices[f]);
-        framePointers[f] = frameVertices[f].data();
-    }
+    // The entity copies the frames (or shares an equal copy); it writes
+    // nothing through these pointers.
+    std::vector<SceneVertex*> framePointers(parts.frameCount);
+    for (size_t f = 0; f < parts.frameCount; ++f)
+        framePointers[f] = const_cast<SceneVertex*>(&parts.frameVertices[f * parts.vertexCount]);
     m->SetAnimationFrames(static_cast<int>(framePointers.size()), framePointers.data());
 
     float r = std::fmax(hx, hz);
@@ -295,10 +349,41 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
     return true;
 }
 
-bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre,
-                        std::string* why) {
+bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s, Vec3& centre,
+                             std::string* why) {
     mesh = nullptr;
     body = nullptr;
+    auto fail = [why](const char* what) {
+        if (why) *why = what;
+        return false;
+    };
+    if (!scene) return fail("no scene");
+    CreatureMeshParts parts;
+    if (const char* refused = PrepareCreatureMesh(model, parts)) return fail(refused);
+    return BuildEntityFromMD2Parts(scene, mesh, body, parts, s, centre, why);
+}
+
+bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre,
+                        std::string* why, ModelFileCache* cache) {
+    mesh = nullptr;
+    body = nullptr;
+    if (cache && path) {
+        std::string error;
+        const ModelFileCache::Creature* creature = cache->CreatureModel(path, error);
+        if (!creature) {
+            if (why) *why = error;
+            return false;
+        }
+        if (!scene) {
+            if (why) *why = "no scene";
+            return false;
+        }
+        if (!creature->refused.empty()) {
+            if (why) *why = creature->refused;
+            return false;
+        }
+        return BuildEntityFromMD2Parts(scene, mesh, body, creature->parts, s, centre, why);
+    }
     ModelMD2 model;
     if (!model.LoadFile(path)) {
         if (why) *why = model.Error();

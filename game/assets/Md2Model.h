@@ -31,6 +31,8 @@
 
 #include "QuorvelRenderer.h"
 
+class ModelFileCache;
+
 struct MD2Header {
     int32_t ident;
     int32_t version;
@@ -145,8 +147,32 @@ private:
 // False, with both slots null and nothing left in the scene, when the file is
 // missing or malformed or the scene refuses an entity; why (when given) then
 // tells the reason.
+// With a cache, the file is read and prepared once for as long as the cache
+// lives and is unchanged (see ModelFileCache); the entities and the messages
+// are the same as without.
 bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* path, float s, Vec3& centre,
-                        std::string* why = nullptr);
+                        std::string* why = nullptr, ModelFileCache* cache = nullptr);
+
+// What the build hands the scene for one model, made once from the model:
+// frame 0's box, the triangles' corners (reversed), the texture-coordinate
+// table and every frame's scene vertices. The scale is applied by the
+// entity, so one set of parts serves every scale.
+struct CreatureMeshParts {
+    Vec3 low{}, high{};
+    std::vector<int> vertexIndices, texIndices;
+    std::vector<MD2TexCoord> texCoords;
+    size_t vertexCount = 0;
+    size_t frameCount = 0;
+    std::vector<SceneVertex> frameVertices;  // frameCount * vertexCount, frame after frame
+};
+
+// Fills parts from a loaded model; null when done, else why the model makes
+// no entity.
+const char* PrepareCreatureMesh(const ModelMD2& model, CreatureMeshParts& parts);
+
+// The scene calls of the build below from prepared parts.
+bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const CreatureMeshParts& parts, float s,
+                             Vec3& centre, std::string* why = nullptr);
 
 // The same from a loaded model (the build above after its file is read).
 bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const ModelMD2& model, float s, Vec3& centre,

@@ -1,6 +1,7 @@
 // Grouping a 3DS model's faces by material for the two builders.
 #include "game/assets/MeshGroups.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/assets/Model3ds.h"
@@ -40,23 +41,27 @@ bool GroupModelFaces(const Model3DS& model, ModelGroups& groups) {
 }
 
 void FillModelVertices(const Model3DS& model, const ModelGroups& groups, std::vector<SceneVertex>& out) {
-    out.assign(groups.vertexCount, SceneVertex{});
+    // The objects' vertices lie one after another in object order, so each
+    // is made once, whole, at the end of the array.
+    out.clear();
+    out.reserve(groups.vertexCount);
     for (size_t i = 0; i < model.meshes.size(); ++i) {
         const Mesh3DS& mesh = model.meshes[i];
-        SceneVertex* v = out.data() + groups.bases[i];
-        for (size_t k = 0; k < mesh.vertices.size(); ++k, ++v) {
-            v->x = mesh.vertices[k].x;
-            v->y = mesh.vertices[k].y;
-            v->z = mesh.vertices[k].z;
-            // The reader guarantees a coordinate pair for every vertex of an
-            // object that has any; objects without them get 0, 0.
-            if (mesh.hasTexCoords && k < mesh.texCoords.size()) {
-                v->u = mesh.texCoords[k].u;
-                v->v = mesh.texCoords[k].v;
-            } else {
-                v->u = 0.0f;
-                v->v = 0.0f;
+        if (i < groups.bases.size() && out.size() < groups.bases[i]) out.resize(groups.bases[i]);
+        // The reader guarantees a coordinate pair for every vertex of an
+        // object that has any; objects without them get 0, 0.
+        const size_t withUv = mesh.hasTexCoords ? std::min(mesh.texCoords.size(), mesh.vertices.size()) : 0;
+        for (size_t k = 0; k < mesh.vertices.size(); ++k) {
+            SceneVertex v{};
+            v.x = mesh.vertices[k].x;
+            v.y = mesh.vertices[k].y;
+            v.z = mesh.vertices[k].z;
+            if (k < withUv) {
+                v.u = mesh.texCoords[k].u;
+                v.v = mesh.texCoords[k].v;
             }
+            out.push_back(v);
         }
     }
+    if (out.size() < groups.vertexCount) out.resize(groups.vertexCount);
 }

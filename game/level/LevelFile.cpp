@@ -11,6 +11,7 @@
 
 #include "game/assets/FileBytes.h"
 #include "game/assets/LevelMeshBuilder.h"
+#include "game/assets/ModelFileCache.h"
 #include "game/level/LevelCreatures.h"
 #include "game/level/LevelState.h"
 #include "game/level/LevelWorld.h"
@@ -170,7 +171,7 @@ void ApplyGroupKinds(WorldObject& object, bool goal, bool wall, bool car) {
     }
 }
 
-bool ReadObjectGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
+bool ReadObjectGroups(LevelReader& in, LevelWorld& world, Scene* scene, ModelFileCache& models) {
     uint32_t groupCount;
     if (!in.Count(groupCount, kLevelMaxObjectGroups, "object group count")) return false;
     for (uint32_t j = 0; j < groupCount; ++j) {
@@ -192,7 +193,7 @@ bool ReadObjectGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
             if (objectSlot < 0) return in.Fail("no room for object " + std::to_string(k));
             WorldObject& object = *group.objects[objectSlot];
             std::string why;
-            if (!object.LoadStaticModel(scene, text, &why))
+            if (!object.LoadStaticModel(scene, text, &why, &models))
                 return in.Fail(std::string("object model \"") + object.modelPath + "\" did not load: " + why);
             Vec3 v;
             if (!in.Vec(v, "object scale")) return false;
@@ -222,12 +223,13 @@ bool ReadPoints(LevelReader& in, LevelWorld& world, bool listA) {
     return true;
 }
 
-bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, Scene* scene, const char* model) {
+bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, Scene* scene, const char* model,
+                  ModelFileCache& models) {
     Vec3 s, r, p;
     if (IsBehaviourKind(group.kind)) {
         if (!in.Vec(s, "creature scale")) return false;
         std::string why;
-        if (!creature.LoadAnimatedModel(scene, s.x, model, &why))
+        if (!creature.LoadAnimatedModel(scene, s.x, model, &why, &models))
             return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load: " + why);
         creature.ResetTransform();
         creature.SetScale(s.x, s.y, s.z);
@@ -247,7 +249,7 @@ bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, 
         return true;
     }
     std::string why;
-    if (!creature.LoadAnimatedModel(scene, 1.0f, model, &why))
+    if (!creature.LoadAnimatedModel(scene, 1.0f, model, &why, &models))
         return in.Fail(std::string("creature model \"") + creature.modelPath + "\" did not load: " + why);
     creature.mesh->SetPhysicsMode(PhysicsGhost);
     if (!in.Vec(s, "creature scale")) return false;
@@ -263,7 +265,7 @@ bool ReadCreature(LevelReader& in, CreatureGroup& group, WorldObject& creature, 
     return true;
 }
 
-bool ReadCreatureGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
+bool ReadCreatureGroups(LevelReader& in, LevelWorld& world, Scene* scene, ModelFileCache& models) {
     uint32_t groupCount;
     if (!in.Count(groupCount, kLevelMaxCreatureGroups, "creature group count")) return false;
     for (uint32_t j = 0; j < groupCount; ++j) {
@@ -285,7 +287,7 @@ bool ReadCreatureGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
             // The model name is copied before the next string overwrites the buffer.
             char model[kNameSize];
             CopyName(model, text);
-            if (!ReadCreature(in, group, *group.objects[objectSlot], scene, model)) return false;
+            if (!ReadCreature(in, group, *group.objects[objectSlot], scene, model, models)) return false;
         }
     }
     return true;
@@ -293,6 +295,9 @@ bool ReadCreatureGroups(LevelReader& in, LevelWorld& world, Scene* scene) {
 
 bool ReadLevel(const std::vector<uint8_t>& bytes, LevelWorld& world, Scene* scene) {
     LevelReader in(bytes);
+    // The models placed more than once are read once for this read; what the
+    // cache holds goes at its end.
+    ModelFileCache models;
     const char* text;
     if (!in.String("geometry file name", text)) return false;
     CopyName(world.geometryFile, text);
@@ -305,11 +310,11 @@ bool ReadLevel(const std::vector<uint8_t>& bytes, LevelWorld& world, Scene* scen
         return in.Fail(why);
 
     BananaTotal = 0;
-    if (!ReadObjectGroups(in, world, scene)) return false;
+    if (!ReadObjectGroups(in, world, scene, models)) return false;
     if (!ReadPoints(in, world, true) || !ReadPoints(in, world, false)) return false;
     if (!in.Vec(*world.StartPosition(), "start position")) return false;
     if (!in.Floats(world.StartHeading(), 1, "start heading")) return false;
-    return ReadCreatureGroups(in, world, scene);
+    return ReadCreatureGroups(in, world, scene, models);
 }
 
 }  // namespace

@@ -35,17 +35,18 @@ void WorldObject::DeleteAI() {
     aiDeleter = nullptr;
 }
 
-bool WorldObject::LoadStaticModel(Scene* s, const char* path, std::string* why) {
+bool WorldObject::LoadStaticModel(Scene* s, const char* path, std::string* why, ModelFileCache* cache) {
     scene = s;
     CopyName(modelPath, path);
-    return BuildEntityFrom3DS(s, mesh, path, 1.0f, why);
+    return BuildEntityFrom3DS(s, mesh, path, 1.0f, why, cache);
 }
 
-bool WorldObject::LoadAnimatedModel(Scene* s, float scaleFactor, const char* path, std::string* why) {
+bool WorldObject::LoadAnimatedModel(Scene* s, float scaleFactor, const char* path, std::string* why,
+                                    ModelFileCache* cache) {
     scene = s;
     CopyName(modelPath, path);
     modelScale = scaleFactor;
-    return BuildEntityFromMD2(s, mesh, body, path, scaleFactor, modelCentre, why);
+    return BuildEntityFromMD2(s, mesh, body, path, scaleFactor, modelCentre, why, cache);
 }
 
 void WorldObject::ResetTransform() {

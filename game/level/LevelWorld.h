@@ -27,6 +27,8 @@
 
 #include "QuorvelRenderer.h"
 
+class ModelFileCache;
+
 struct ChaseCamera;
 struct HeroController;
 
@@ -101,13 +103,16 @@ struct WorldObject {
     // Builds `mesh` from a 3DS file at scale 1.0 (BuildEntityFrom3DS); keeps
     // scene and modelPath. False, with no entity made, when the file is
     // missing, malformed or holds no vertices; why (when given) tells the
-    // reader's reason.
-    bool LoadStaticModel(Scene* scene, const char* path, std::string* why = nullptr);
+    // reader's reason. With a cache, a file it holds unchanged is not read
+    // again.
+    bool LoadStaticModel(Scene* scene, const char* path, std::string* why = nullptr, ModelFileCache* cache = nullptr);
     // Builds `mesh`, `body` and `modelCentre` from an MD2 file
     // (BuildEntityFromMD2); keeps scene, modelPath and modelScale. False, with
     // no entity made, when the file is missing or malformed; why (when given)
-    // tells the reader's reason.
-    bool LoadAnimatedModel(Scene* scene, float modelScale, const char* path, std::string* why = nullptr);
+    // tells the reader's reason. With a cache, a file it holds unchanged is
+    // not read again.
+    bool LoadAnimatedModel(Scene* scene, float modelScale, const char* path, std::string* why = nullptr,
+                           ModelFileCache* cache = nullptr);
 
     // Position and rotation (0, 0, 0), scale (1, 1, 1), then
     // Entity::ResetTransform on the mesh. The body is not touched.

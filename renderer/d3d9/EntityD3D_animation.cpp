@@ -1,6 +1,7 @@
 // EntityD3D: keyframes, named ranges and the animation advance.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -87,50 +88,60 @@ Used UsedOf(const SceneVertex& v) {
     return u;
 }
 
-// The hash of the counts and the used bits of every vertex of every frame.
-uint64_t HashOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
+// The table's key of a set of frames: the hash of the counts and of the used
+// bits of the first frame's vertices. Sets with other first frames almost
+// always get other keys; the sets under one key are told apart by comparing
+// them whole, which stops at their first difference.
+uint64_t KeyOfFrames(int frameCount, SceneVertex* const* frames, size_t n) {
     WordHash h;
     h.Mix(static_cast<uint32_t>(frameCount));
     h.Mix(static_cast<uint32_t>(n));
     h.Mix(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32));
-    for (int f = 0; f < frameCount; ++f)
-        for (size_t i = 0; i < n; ++i) {
-            const Used u = UsedOf(frames[f][i]);
-            for (uint32_t word : u.bits) h.Mix(word);
-        }
+    for (size_t i = 0; i < n; ++i) {
+        const Used u = UsedOf(frames[0][i]);
+        for (uint32_t word : u.bits) h.Mix(word);
+    }
     return h.value;
 }
 
+// Whether the kept frames hold the same bits as the given ones in what the
+// animation reads: position and normal (a FramePoint is a SceneVertex's
+// first six floats), and the texture coordinate, which is +0 where the kept
+// frames have none.
 bool SameFrames(const Frames& kept, int frameCount, SceneVertex* const* frames, size_t n) {
+    static_assert(sizeof(FramePoint) == 6 * sizeof(float), "a frame point is six floats");
+    static_assert(offsetof(SceneVertex, x) == 0 && offsetof(SceneVertex, nz) == 5 * sizeof(float),
+                  "a scene vertex starts with a frame point");
+    static_assert(offsetof(SceneVertex, v) == offsetof(SceneVertex, u) + sizeof(float), "u and v side by side");
     if (kept.frameCount != static_cast<size_t>(frameCount) || kept.vertexCount != n) return false;
     for (int f = 0; f < frameCount; ++f) {
         const FramePoint* p = kept.Frame(static_cast<size_t>(f));
         const float* uv = kept.FrameUv(static_cast<size_t>(f));
+        const SceneVertex* given = frames[f];
         for (size_t i = 0; i < n; ++i) {
-            const float mine[8] = {
-                p[i].x, p[i].y, p[i].z, p[i].nx, p[i].ny, p[i].nz, uv ? uv[2 * i] : 0.0f, uv ? uv[2 * i + 1] : 0.0f};
-            const Used u = UsedOf(frames[f][i]);
-            if (std::memcmp(mine, u.bits, sizeof mine) != 0) return false;
+            if (std::memcmp(&p[i], &given[i], sizeof(FramePoint)) != 0) return false;
+            uint32_t bits[2];
+            std::memcpy(bits, &given[i].u, sizeof bits);
+            if (uv) {
+                if (std::memcmp(&uv[2 * i], bits, sizeof bits) != 0) return false;
+            } else if ((bits[0] | bits[1]) != 0) {
+                return false;
+            }
         }
     }
     return true;
 }
 
-// A frame vertex's texture coordinate that is not +0 (bit for bit).
-bool HasUv(const SceneVertex& v) {
-    const float uv[2] = {v.u, v.v};
-    uint32_t bits[2];
-    std::memcpy(bits, uv, sizeof uv);
-    return (bits[0] | bits[1]) != 0;
-}
-
-// The frames every live entity holds, by the hash of their bytes: an entity
+// The frames every live entity holds, by the key of their bytes: an entity
 // given frames that are already held (bit for bit in what the animation
 // reads) shares them. The frames go when their last entity does; the table
-// forgets them at the next set.
+// forgets them at the next set. The frames of the last set are also kept
+// aside: entities of one kind are made one after another with the same
+// frames, which are then proved equal by one comparison, without the hash.
 struct FrameTable {
     std::mutex lock;
     std::unordered_multimap<uint64_t, std::weak_ptr<const Frames>> byHash;
+    std::weak_ptr<const Frames> last;
 };
 
 FrameTable& SharedFrameTable() {
@@ -141,8 +152,15 @@ FrameTable& SharedFrameTable() {
 // The shared copy of the frames (made when no live entity holds the same).
 // Throws std::bad_alloc.
 std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* frames, size_t n) {
-    const uint64_t hash = HashOfFrames(frameCount, frames, n);
     FrameTable& table = SharedFrameTable();
+    std::shared_ptr<const Frames> last;
+    {
+        std::lock_guard<std::mutex> hold(table.lock);
+        last = table.last.lock();
+    }
+    // Kept frames are never written, so they are compared outside the lock.
+    if (last && SameFrames(*last, frameCount, frames, n)) return last;
+    const uint64_t hash = KeyOfFrames(frameCount, frames, n);
     std::lock_guard<std::mutex> hold(table.lock);
     for (auto it = table.byHash.begin(); it != table.byHash.end();) {
         if (it->second.expired())
@@ -153,41 +171,56 @@ std::shared_ptr<const Frames> ShareFrames(int frameCount, SceneVertex* const* fr
     auto range = table.byHash.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
         std::shared_ptr<const Frames> kept = it->second.lock();
-        if (kept && SameFrames(*kept, frameCount, frames, n)) return kept;
+        if (kept && SameFrames(*kept, frameCount, frames, n)) {
+            table.last = kept;
+            return kept;
+        }
     }
     auto made = std::make_shared<Frames>();
     made->vertexCount = n;
     made->frameCount = static_cast<size_t>(frameCount);
     made->points.resize(n * static_cast<size_t>(frameCount));
-    bool anyUv = false;
-    for (int f = 0; f < frameCount && !anyUv; ++f)
-        for (size_t i = 0; i < n && !anyUv; ++i) anyUv = HasUv(frames[f][i]);
-    if (anyUv) made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+    // Points and boxes first, noting on the way whether any texture
+    // coordinate is not +0 and any position not finite; the coordinates are
+    // copied only then. A box starts at the frame's first point and takes
+    // a coordinate only when it is strictly below (above) what it holds.
+    uint32_t uvBits = 0;
     bool finite = n > 0;
     if (finite) made->boxes.resize(6 * static_cast<size_t>(frameCount));
-    for (int f = 0; f < frameCount; ++f)
+    for (int f = 0; f < frameCount && n > 0; ++f) {
+        const SceneVertex* given = frames[f];
+        FramePoint* out = &made->points[static_cast<size_t>(f) * n];
+        float lo[3] = {given[0].x, given[0].y, given[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
         for (size_t i = 0; i < n; ++i) {
-            const SceneVertex& v = frames[f][i];
-            const size_t k = static_cast<size_t>(f) * n + i;
-            made->points[k] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
-            if (anyUv) {
-                made->uv[2 * k] = v.u;
-                made->uv[2 * k + 1] = v.v;
-            }
-            if (!finite) continue;
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-                finite = false;
-                continue;
-            }
-            float* box = &made->boxes[6 * static_cast<size_t>(f)];
+            const SceneVertex& v = given[i];
+            out[i] = FramePoint{v.x, v.y, v.z, v.nx, v.ny, v.nz};
+            uint32_t bits[2];
+            std::memcpy(bits, &v.u, sizeof bits);
+            uvBits |= bits[0] | bits[1];
             const float p[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
-                if (i == 0 || p[a] < box[a]) box[a] = p[a];
-                if (i == 0 || p[a] > box[3 + a]) box[3 + a] = p[a];
+                lo[a] = p[a] < lo[a] ? p[a] : lo[a];
+                hi[a] = p[a] > hi[a] ? p[a] : hi[a];
             }
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
         }
+        if (finite) {
+            float* box = &made->boxes[6 * static_cast<size_t>(f)];
+            for (int a = 0; a < 3; ++a) box[a] = lo[a], box[3 + a] = hi[a];
+        }
+    }
+    if (uvBits != 0) {
+        made->uv.resize(2 * n * static_cast<size_t>(frameCount));
+        for (int f = 0; f < frameCount; ++f)
+            for (size_t i = 0; i < n; ++i) {
+                const size_t k = static_cast<size_t>(f) * n + i;
+                made->uv[2 * k] = frames[f][i].u;
+                made->uv[2 * k + 1] = frames[f][i].v;
+            }
+    }
     if (!finite) made->boxes.clear();
     table.byHash.emplace(hash, made);
+    table.last = made;
     return made;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -324,6 +326,62 @@ TEST(BuildEntityFromMD2, VertexAtTheOriginGetsAZeroNormal) {
     EXPECT_EQ(v.ny, 0.0f);
     EXPECT_EQ(v.nz, 0.0f);
     EXPECT_EQ(v.colour, 0x00FFFFFFu);
+}
+
+// Every frame vertex, wherever it stands in a run of four, gets the bits of
+// the unit direction worked one vertex at a time in floats: x*x + y*y, then
+// + z*z, its square root, one division and three products; the zero normal
+// where that length is zero, infinite or not a number.
+TEST(BuildEntityFromMD2, NormalsHaveTheBitsOfTheOneByOneDirection) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec3 points[] = {
+        {0, 0, 0},          {-0.0f, 0, -0.0f}, {1, 2, 3},           {-3.5f, 0.25f, 7},     {1e-30f, 0, 0},
+        {1e-45f, 1e-45f, 0}, {3e19f, 3e19f, 0}, {2e38f, 0, 0},       {inf, 0, 0},           {0, nan, 1},
+        {-0.0f, 5, 0},      {0.1f, 0.2f, 0.3f}, {-1e20f, 1e-20f, 4}, {65536, -65536, 0.5f},
+        // The sums in the other order give another length here.
+        {1.19423461f, 0.0401572473f, -0.522142172f},
+    };
+    constexpr size_t kCount = sizeof points / sizeof points[0];
+    ModelMD2 model;
+    model.frames.resize(2);
+    for (size_t f = 0; f < 2; ++f)
+        for (size_t i = 0; i < kCount; ++i) {
+            const Vec3& p = points[(i + 3 * f) % kCount];  // each point at another place in frame 1
+            model.frames[f].positions.push_back(p);
+        }
+    model.triangles.push_back(MD2Triangle{{0, 1, 2}, {0, 0, 0}});
+    model.texCoords.push_back(MD2TexCoord{0, 0});
+    RecordingScene scene;
+    Entity *mesh = nullptr, *body = nullptr;
+    Vec3 centre{};
+    ASSERT_TRUE(BuildEntityFromMD2Model(&scene, mesh, body, model, 1.0f, centre));
+    const RecordingEntity* e = scene.Find(mesh);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->frames.size(), 2u);
+    for (size_t f = 0; f < 2; ++f)
+        for (size_t i = 0; i < kCount; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(f) + ", vertex " + std::to_string(i));
+            const Vec3 p = model.frames[f].positions[i];
+            volatile float squares = p.x * p.x;
+            squares = squares + p.y * p.y;
+            squares = squares + p.z * p.z;
+            const float length = std::sqrt(static_cast<float>(squares));
+            float want[3] = {0, 0, 0};
+            if (length > 0.0f && std::isfinite(length)) {
+                const float inverse = 1.0f / length;
+                want[0] = p.x * inverse, want[1] = p.y * inverse, want[2] = p.z * inverse;
+            }
+            const SceneVertex& v = e->frames[f][i];
+            const float got[3] = {v.nx, v.ny, v.nz};
+            EXPECT_EQ(std::memcmp(want, got, sizeof want), 0)
+                << got[0] << " " << got[1] << " " << got[2] << " against " << want[0] << " " << want[1] << " "
+                << want[2];
+            const float position[3] = {v.x, v.y, v.z};
+            EXPECT_EQ(std::memcmp(position, &p, sizeof position), 0);
+            EXPECT_EQ(v.colour, 0x00FFFFFFu);
+            EXPECT_EQ(v.u, 0.0f);
+            EXPECT_EQ(v.v, 0.0f);
+        }
 }
 
 TEST(BuildEntityFromMD2, SceneRefusalsLeaveNothingBehind) {

@@ -1,5 +1,6 @@
 // Keyframe stepping and shadow-volume edges as tables.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "SceneFixture.h"
@@ -340,6 +341,77 @@ TEST_F(SceneAnimation, EqualFramesAreSharedAndStayTheirOwn) {
     EntityD3D* shorter = Animated(5);
     EXPECT_NE(shorter->frameVertices.get(), shared);
     EXPECT_EQ(shorter->frameVertices->frameCount, 5u);
+}
+
+// Frames given right after equal ones share them only when every bit the
+// animation reads is the same: a change to one position, normal or texture
+// coordinate bit (a -0 for a +0 too), or a texture coordinate where the kept
+// frames have none, keeps them apart; fields the animation does not read
+// do not. Frames equal to older ones than the last still find them.
+TEST_F(SceneAnimation, FramesGivenAgainAreSharedOnlyWhenEveryReadBitIsEqual) {
+    auto withFrames = [&](std::vector<std::vector<SceneVertex>> given) {
+        EntityD3D* e = Keep(scene->CreateMesh(4, given[0].data()));
+        const int tri[3] = {0, 1, 2};
+        scene->AddMeshTriangles(e, "body", 1, tri);
+        EXPECT_TRUE(scene->FinishMeshAsConvexHull(e));
+        std::vector<SceneVertex*> ptrs;
+        for (auto& f : given) ptrs.push_back(f.data());
+        EXPECT_EQ(e->SetAnimationFrames(static_cast<int>(ptrs.size()), ptrs.data()), 1);
+        return e;
+    };
+    struct Case {
+        const char* what;
+        bool withUv;  // the first frames have texture coordinates
+        void (*change)(SceneVertex& v);
+        bool shared;
+    };
+    const Case cases[] = {
+        {"a position", true, [](SceneVertex& v) { v.y += 0.25f; }, false},
+        {"a zero position's sign", true, [](SceneVertex& v) { v.z = -0.0f; }, false},
+        {"a normal", true, [](SceneVertex& v) { v.nx = 0.5f; }, false},
+        {"u", true, [](SceneVertex& v) { v.u += 1.0f; }, false},
+        {"v", true, [](SceneVertex& v) { v.v = 0.75f; }, false},
+        {"a coordinate where there were none", false, [](SceneVertex& v) { v.v = 0.5f; }, false},
+        {"a zero coordinate's sign where there were none", false, [](SceneVertex& v) { v.u = -0.0f; }, false},
+        {"the colour", true, [](SceneVertex& v) { v.colour = 0xFF00FF00u; }, true},
+        {"the second coordinates", true, [](SceneVertex& v) { v.u2 = v.v2 = 3.0f; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<SceneVertex>> first(3, std::vector<SceneVertex>(4));
+        for (int f = 0; f < 3; ++f)
+            for (int i = 0; i < 4; ++i) {
+                SceneVertex& v = first[f][i];
+                v.x = static_cast<float>(i == 1) + 0.125f * f, v.y = static_cast<float>(i == 2), v.z = 0.0f;
+                v.u = c.withUv ? 0.5f * i : 0.0f, v.v = 0.0f;
+            }
+        std::vector<std::vector<SceneVertex>> changed = first;
+        c.change(changed[2][3]);
+        EntityD3D* a = withFrames(first);
+        EntityD3D* b = withFrames(changed);
+        ASSERT_TRUE(a->frameVertices && b->frameVertices);
+        EXPECT_EQ(a->frameVertices == b->frameVertices, c.shared);
+        // Frames equal to the first again share the first's, also after others.
+        EntityD3D* again = withFrames(first);
+        EXPECT_EQ(again->frameVertices, a->frameVertices);
+        // Each shows its own frame 2 (a zero's sign is lost to the blend).
+        if (c.shared || std::strstr(c.what, "sign")) continue;
+        auto lastVertex = [](EntityD3D* e) {
+            e->AddAnimation(2, 2, "last");
+            e->SetFramesPerSecond(20);
+            EXPECT_TRUE(e->SelectAnimation("last"));
+            e->previous = e->current = 2;
+            e->AdvanceAnimation(0.01f);
+            return e->workingVertices[3];
+        };
+        const SceneVertex shown = lastVertex(b), kept = lastVertex(a);
+        const float want[8] = {changed[2][3].x,  changed[2][3].y,  changed[2][3].z, changed[2][3].nx,
+                               changed[2][3].ny, changed[2][3].nz, changed[2][3].u, changed[2][3].v};
+        const float got[8] = {shown.x, shown.y, shown.z, shown.nx, shown.ny, shown.nz, shown.u, shown.v};
+        EXPECT_EQ(std::memcmp(want, got, sizeof want), 0);
+        const float old[8] = {kept.x, kept.y, kept.z, kept.nx, kept.ny, kept.nz, kept.u, kept.v};
+        EXPECT_NE(std::memcmp(old, got, sizeof old), 0);
+    }
 }
 
 // The animation gives the working vertices the frames' positions, normals and
