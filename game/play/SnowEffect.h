@@ -32,8 +32,8 @@ struct SnowSystem {
     // so the tick's ageing and the frame's drawing read them in one run.
     SnowParticle* particles[kCapacity] = {};  // null = free slot
     SnowParticle flakes[kCapacity];
-    int32_t textureBase = 0;                  // the flake texture is slot textureBase + 700
-    PrimitiveDrawer* drawer = nullptr;        // not owned
+    int32_t textureBase = 0;            // the flake texture is slot textureBase + 700
+    PrimitiveDrawer* drawer = nullptr;  // not owned
     float speedMax = 0.0f;
     float lifeMax = 0.0f;
     float spread = 0.0f;  // half the side of the spawn square
