@@ -25,10 +25,7 @@ float RandomUpTo(float bound) {
 }  // namespace
 
 SnowSystem::~SnowSystem() {
-    for (SnowParticle*& p : particles) {
-        delete p;
-        p = nullptr;
-    }
+    for (SnowParticle*& p : particles) p = nullptr;
 }
 
 int SnowSystem::LiveCount() const {
@@ -38,10 +35,11 @@ int SnowSystem::LiveCount() const {
 }
 
 bool SnowSystem::Spawn() {
-    for (SnowParticle*& slot : particles) {
+    for (int i = 0; i < kCapacity; ++i) {
+        SnowParticle*& slot = particles[i];
         if (slot) continue;
-        SnowParticle* flake = new (std::nothrow) SnowParticle;
-        if (!flake) return false;
+        SnowParticle* flake = &flakes[i];
+        *flake = SnowParticle();
         flake->life = RandomUpTo(lifeMax);
         flake->size = RandomUpTo(sizeRange) + sizeMin;
         flake->speed = RandomUpTo(speedMax);
@@ -98,10 +96,7 @@ void SnowEffect::Update(float dt) {
         if (!p) continue;
         p->age += dt;
         p->position.y -= p->speed * dt;
-        if (p->age >= p->life) {
-            delete p;
-            p = nullptr;
-        }
+        if (p->age >= p->life) p = nullptr;
     }
 }
 

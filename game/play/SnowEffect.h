@@ -24,14 +24,16 @@ struct SnowSystem {
     SnowSystem(const SnowSystem&) = delete;
     SnowSystem& operator=(const SnowSystem&) = delete;
 
-    // Places one flake in the first free slot; false when every slot is taken
-    // (or the flake cannot be allocated).
+    // Places one flake in the first free slot; false when every slot is taken.
     bool Spawn();
     int LiveCount() const;
 
-    SnowParticle* particles[kCapacity] = {};  // owned; null = free slot
-    int32_t textureBase = 0;                  // the flake texture is slot textureBase + 700
-    PrimitiveDrawer* drawer = nullptr;        // not owned
+    // Slot i, when taken, points at flakes[i]: the flakes lie side by side,
+    // so the tick's ageing and the frame's drawing read them in one run.
+    SnowParticle* particles[kCapacity] = {};  // null = free slot
+    SnowParticle flakes[kCapacity];
+    int32_t textureBase = 0;            // the flake texture is slot textureBase + 700
+    PrimitiveDrawer* drawer = nullptr;  // not owned
     float speedMax = 0.0f;
     float lifeMax = 0.0f;
     float spread = 0.0f;  // half the side of the spawn square

@@ -174,6 +174,16 @@ Vec3 EntityD3D::GetPositionAndRotation(Vec3* angles) {
         NewtonBodyGetMatrix(body, raw);
         m = D3DXMATRIX(raw);
     }
+    // A matrix that turns nothing, bit for bit, decomposes into the identity
+    // quaternion, whose angles are all +0: they are given without the
+    // decomposition (an idle projectile's parking check every tick).
+    static const float kUnturned[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (std::memcmp(&m._11, kUnturned[0], sizeof kUnturned[0]) == 0 &&
+        std::memcmp(&m._21, kUnturned[1], sizeof kUnturned[1]) == 0 &&
+        std::memcmp(&m._31, kUnturned[2], sizeof kUnturned[2]) == 0) {
+        if (angles) *angles = Vec3{0, 0, 0};
+        return Vec3{m._41, m._42, m._43};
+    }
     D3DXVECTOR3 scale, t;
     D3DXQUATERNION q;
     if (FAILED(D3DXMatrixDecompose(&scale, &q, &t, &m))) {

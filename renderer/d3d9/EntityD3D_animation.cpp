@@ -411,8 +411,19 @@ bool EntityD3D::AdvanceAnimation(float dt) {
     const FramePoint* b = frameVertices->Frame(fb);
     const float* uv = frameVertices->FrameUv(fb);
     const size_t n = std::min(workingVertices.size(), frameVertices->vertexCount);
+    // After a drawn frame neither the frames nor the working corners are in
+    // the cache: the corners some way on are asked for while these are
+    // blended.
+    constexpr size_t kAhead = 24;
+    SceneVertex* out = workingVertices.data();
     for (size_t v = 0; v < n; ++v) {
-        SceneVertex& w = workingVertices[v];
+        if (v + kAhead < n) {
+            __builtin_prefetch(&a[v + kAhead]);
+            __builtin_prefetch(&b[v + kAhead]);
+            __builtin_prefetch(&out[v + kAhead], 1);
+            if (uv) __builtin_prefetch(&uv[2 * (v + kAhead)]);
+        }
+        SceneVertex& w = out[v];
         w.x = a[v].x + (b[v].x - a[v].x) * f;
         w.y = a[v].y + (b[v].y - a[v].y) * f;
         w.z = a[v].z + (b[v].z - a[v].z) * f;

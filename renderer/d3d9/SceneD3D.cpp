@@ -231,7 +231,15 @@ void SceneD3D::SetGravity(float x, float y, float z) {
 
 bool SceneD3D::Step(float dt) {
     if (world) NewtonUpdate(world, dt);
+    // After a drawn frame hardly any entity is still in the cache, and this
+    // walk reads one flag of each: the entities a few places on are asked for
+    // while this one is looked at, so that their reads overlap.
+    constexpr uint32_t kAhead = 8;
     for (uint32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            if (const EntityD3D* ahead = static_cast<const EntityD3D*>(table[i + kAhead]))
+                __builtin_prefetch(&ahead->playing);
+        }
         EntityD3D* e = static_cast<EntityD3D*>(table[i]);
         if (e && e->playing) e->AdvanceAnimation(dt);
     }

@@ -449,6 +449,49 @@ TEST_F(SceneWorld, TransformOperationsCompose) {
     EXPECT_NEAR(angles.z, 0, 1e-5f);
 }
 
+// Angles read back exactly: an unturned body gives +0 for each and its
+// position as placed, the smallest turn shows.
+TEST_F(SceneWorld, PositionAndRotationOfUnturnedAndBarelyTurnedBodies) {
+    struct Case {
+        const char* name;
+        float yaw, pitch, roll;
+        float x, y, z;
+    } const cases[] = {
+        {"unturned at the park", 0, 0, 0, 0, -3000, 0},
+        {"unturned elsewhere", 0, 0, 0, 12.5f, 7.25f, -3.5f},
+        {"yaw 1e-4", 1e-4f, 0, 0, 0, -3000, 0},
+        {"pitch 1e-4", 0, 1e-4f, 0, 1, 2, 3},
+        {"roll 1e-4", 0, 0, 1e-4f, 1, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityD3D* e = Keep(scene->CreateEllipsoid(1, 1, 1));
+        e->ResetTransform();
+        if (c.yaw != 0 || c.pitch != 0 || c.roll != 0) e->Rotate(c.pitch, c.yaw, c.roll);
+        e->Translate(c.x, c.y, c.z);
+        Vec3 angles{9, 9, 9};
+        const Vec3 p = e->GetPositionAndRotation(&angles);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.z, c.z);
+        const float want[3] = {c.yaw, c.roll, c.pitch};
+        const float got[3] = {angles.x, angles.y, angles.z};
+        for (int i = 0; i < 3; ++i) {
+            if (want[i] == 0) {
+                EXPECT_EQ(got[i], 0.0f) << i;
+                if (c.yaw == 0 && c.pitch == 0 && c.roll == 0) {
+                    EXPECT_FALSE(std::signbit(got[i])) << i;
+                }
+            } else {
+                EXPECT_NEAR(got[i], want[i], 1e-6f) << i;
+            }
+        }
+        // Without the angles, the same position.
+        const Vec3 q = e->GetPositionAndRotation(nullptr);
+        EXPECT_EQ(q.y, c.y);
+    }
+}
+
 TEST_F(SceneWorld, AfterScaleTheDrawingFollowsTheBodyButPositionDoesNot) {
     EntityD3D* e = Keep(scene->CreateBox(1, 1, 1));
     e->ResetTransform();

@@ -232,6 +232,31 @@ TEST_F(SnowTest, FlakesFallFadeAndDieByTheirLife) {
     EXPECT_EQ(CurrentSnow->system->particles[0], nullptr);
 }
 
+TEST_F(SnowTest, AFlakeInAFreedSlotStartsItsLifeAfresh) {
+    LevelParams.Snow.numAdd = 1;
+    LevelParams.Snow.addInterval = 100;
+    CurrentSnow = new SnowEffect("Particles/snowflake.bmp", 1, 2, 70, 10, 40, 50);
+    SnowSystem& s = *CurrentSnow->system;
+    ASSERT_TRUE(s.Spawn());
+    ASSERT_TRUE(s.Spawn());
+    s.particles[0]->life = 0.3f;
+    s.particles[1]->life = 100.0f;
+    for (int i = 0; i < 10; ++i) CurrentSnow->Update(0.05f);
+    ASSERT_EQ(s.particles[0], nullptr);
+    ASSERT_NE(s.particles[1], nullptr);
+    const float fall = s.particles[1]->position.y;
+    // The first free slot takes the next flake: new, at the spawn height.
+    ASSERT_TRUE(s.Spawn());
+    ASSERT_NE(s.particles[0], nullptr);
+    EXPECT_EQ(s.particles[0]->age, 0.0f);
+    EXPECT_EQ(s.particles[0]->position.y, s.centre.y);
+    EXPECT_NE(s.particles[0], s.particles[1]);
+    EXPECT_EQ(s.LiveCount(), 2);
+    // The other flake went on as it was.
+    EXPECT_FLOAT_EQ(s.particles[1]->age, 0.5f);
+    EXPECT_EQ(s.particles[1]->position.y, fall);
+}
+
 TEST_F(SnowTest, OddParametersNeitherDivideByZeroNorFlood) {
     const struct {
         int32_t numAdd;
