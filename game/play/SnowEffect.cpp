@@ -24,10 +24,6 @@ float RandomUpTo(float bound) {
 
 }  // namespace
 
-SnowSystem::~SnowSystem() {
-    for (SnowParticle*& p : particles) p = nullptr;
-}
-
 int SnowSystem::LiveCount() const {
     int n = 0;
     for (const SnowParticle* p : particles) n += p != nullptr;

@@ -20,7 +20,6 @@ struct SnowSystem {
     static constexpr int kCapacity = 1000;
 
     SnowSystem() = default;
-    ~SnowSystem();
     SnowSystem(const SnowSystem&) = delete;
     SnowSystem& operator=(const SnowSystem&) = delete;
 
