@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,12 @@ constexpr bool kLittleEndian = false;
 // Image files above this size are refused before anything is allocated (the
 // decoder takes at most 2^31 - 1 bytes).
 constexpr off_t kMaxImageFileBytes = 0x7fffffff;
+
+// Pictures of at least this many pixels (the screens' pictures) decode beside
+// the making of their texture. Smaller ones, such as the 256 x 256 model
+// textures, decode in well under a millisecond, and a thread for each made a
+// level's file read slower, not faster.
+constexpr std::uint64_t kDecodeAsidePixels = 512 * 512;
 
 // The whole file, or false when it does not open, is not a regular file (a
 // folder, a pipe or a device: opened without blocking and refused before any
@@ -190,11 +198,8 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     int channels = 0;
     HRESULT hr = InfoOf(bytes, &info, &channels);
     if (FAILED(hr)) return hr;
-    Decoded source;
-    if (!Decode(bytes, source)) return D3DXERR_INVALIDDATA;
-    bytes.clear();
-    bytes.shrink_to_fit();
 
+    // Everything the texture is made with comes from the file's header.
     D3DCAPS9 caps{};
     bool pow2Only = false;
     UINT maxW = 4096, maxH = 4096;
@@ -217,21 +222,56 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 device, LPCSTR srcFile, U
     const bool hasAlpha = channels == 2 || channels == 4;
     if (format == D3DFMT_UNKNOWN) format = (hasAlpha || colorKey != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     const UINT bpp = d3dx::BytesPerPixel(format);
-    if (bpp == 0) return D3DERR_NOTAVAILABLE;
-
-    // The key is matched against the file's own pixels, before anything is resampled.
-    if (colorKey != 0) {
-        std::uint32_t* px = source.Pixels();
-        const size_t count = static_cast<size_t>(source.width) * source.height;
-        for (size_t i = 0; i < count; ++i)
-            if (px[i] == colorKey) px[i] = 0;
-    }
-
     // A default-pool texture can be written only when it is dynamic.
     if (pool == D3DPOOL_DEFAULT) usage |= D3DUSAGE_DYNAMIC;
+
+    // The file's pixels, with the key matched against them before anything
+    // is resampled. A large picture decodes on a thread of its own while the
+    // device makes the texture (GL's room and the device's copy of every
+    // level), which takes about as long; the device is only ever called from
+    // this thread. The results, and which failure is reported first, are
+    // those of doing one after the other.
+    Decoded source;
+    bool decoded = false;
+    auto decode = [&]() {
+        decoded = Decode(bytes, source);
+        std::vector<unsigned char>().swap(bytes);
+        if (decoded && colorKey != 0) {
+            std::uint32_t* px = source.Pixels();
+            const size_t count = static_cast<size_t>(source.width) * source.height;
+            for (size_t i = 0; i < count; ++i)
+                if (px[i] == colorKey) px[i] = 0;
+        }
+    };
+    std::thread aside;
+    struct JoinOnExit {  // also when making the texture throws
+        std::thread& thread;
+        ~JoinOnExit() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinAside{aside};
+    if (bpp != 0 && static_cast<std::uint64_t>(info.Width) * info.Height >= kDecodeAsidePixels) {
+        try {
+            aside = std::thread(decode);
+        } catch (const std::system_error&) {
+            // no thread to be had: decode here
+        }
+    }
+    const bool decodingAside = aside.joinable();
+    if (!decodingAside) decode();
     IDirect3DTexture9* made = nullptr;
-    hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
-    if (FAILED(hr) || !made) return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    if (bpp != 0 && (decodingAside || decoded))
+        hr = device->CreateTexture(w, h, levels, usage, format, pool, &made, nullptr);
+    if (decodingAside) aside.join();
+    if (!decoded) {
+        if (made) made->Release();
+        return D3DXERR_INVALIDDATA;
+    }
+    if (bpp == 0) return D3DERR_NOTAVAILABLE;
+    if (FAILED(hr) || !made) {
+        if (made) made->Release();
+        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    }
 
     // The 32-bit formats hold each pixel as its ARGB word (X8R8G8B8 with the
     // alpha byte set): on a little-endian machine a level is resampled

@@ -78,10 +78,20 @@ void chooseSoftwareRasterThreads() {
     setenv("LP_NUM_THREADS", count, 0);
 }
 
+// SDL opens an X input method when its video starts, and Xlib's own method
+// then reads the locale's whole table of compose sequences (about 20 ms of
+// the start, before the window shows). The game reads keys, never text, so
+// it is given an empty table: no key press is then held back as the start of
+// a compose sequence either. A table the user named is kept.
+void skipComposeTable() {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 bool startVideo() {
     State& s = state();
     if (s.videoStarted) return true;
     chooseSoftwareRasterThreads();
+    skipComposeTable();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const bool driverAsked = asked && asked[0];
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,27 @@ TEST_F(D3DXTexture, MissingOrUnreadableFilesFailAndLeaveOutputsAlone) {
     EXPECT_EQ(D3DXCreateTextureFromFileA(device_, PathOf("cut.png").c_str(), &t), D3DXERR_INVALIDDATA);
     EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, PathOf("junk.png").c_str(), &t), D3DERR_INVALIDCALL);
     EXPECT_EQ(t, nullptr);
+}
+
+// A picture whose header reads but whose pixels stop short fails as bad data
+// and gives no texture, small or large (a large one decodes while its
+// texture is being made, which then goes again).
+TEST_F(D3DXTexture, PicturesCutShortAfterTheirHeaderFailAtAnySize) {
+    for (const UINT side : {20u, 512u}) {
+        SCOPED_TRACE(testing::Message() << side << " x " << side);
+        std::vector<std::uint32_t> px(static_cast<size_t>(side) * side);
+        std::uint32_t s = 5;
+        for (std::uint32_t& p : px) p = 0xFF000000u | ((s = s * 1664525u + 1013904223u) >> 8);
+        const std::string file = PathOf("short" + std::to_string(side) + ".png");
+        ASSERT_TRUE(WriteImage(file, side, side, px, 3, 'p'));
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXGetImageInfoFromFileA(file.c_str(), &info), D3D_OK);
+        EXPECT_EQ(info.Width, side);
+        IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(D3DXCreateTextureFromFileA(device_, file.c_str(), &t), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(t, nullptr);
+    }
 }
 
 // What is not a regular file is refused before anything is read or sized:
@@ -320,7 +342,8 @@ TEST_F(D3DXTexture, EveryLevelHasTheBytesOfTheStraightforwardChain) {
         D3DFORMAT format;  // asked for; D3DFMT_UNKNOWN lets the file choose
         DWORD filter, mipFilter;
         D3DCOLOR key;
-        UINT width, height;  // asked for
+        UINT width, height;     // asked for
+        UINT sw = 37, sh = 23;  // the file's size: large ones decode beside the texture's making
     };
     const Case cases[] = {
         {3, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT},
@@ -334,11 +357,14 @@ TEST_F(D3DXTexture, EveryLevelHasTheBytesOfTheStraightforwardChain) {
         {4, D3DFMT_L8, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, D3DX_DEFAULT, D3DX_DEFAULT},
         {3, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF102030, D3DX_DEFAULT, D3DX_DEFAULT},
         {3, D3DFMT_A1R5G5B5, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF102030, D3DX_DEFAULT, D3DX_DEFAULT},
+        {3, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DX_DEFAULT, D3DX_DEFAULT, 520, 510},
+        {4, D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF102030, D3DX_DEFAULT, D3DX_DEFAULT, 512, 512},
+        {4, D3DFMT_A4R4G4B4, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, D3DX_DEFAULT, D3DX_DEFAULT, 600, 440},
     };
-    const UINT sw = 37, sh = 23;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << n);
+        const UINT sw = c.sw, sh = c.sh;
         d3dx::Image src;
         src.width = sw;
         src.height = sh;

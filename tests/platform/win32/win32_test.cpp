@@ -62,6 +62,24 @@ protected:
     HWND Make(const char* title, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, int w = 320, int h = 200) {
         return CreateWindowExA(0, "TestClass", title, style, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
     }
+    // Ends the video, sets the variable `name` to `value` (unset when null)
+    // and starts the video again with a window: what `name` then holds. The
+    // variable is unset afterwards.
+    std::string VariableAfterVideoStartWith(const char* name, const char* value) {
+        Win32_Shutdown();
+        WNDCLASSEXA wc = ClassNamed("TestClass");
+        if (RegisterClassExA(&wc) == 0) return "(the window class was refused)";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+        HWND w = Make("Variables");
+        const char* now = std::getenv(name);
+        std::string held = !w ? "(no window)" : now ? now : "(unset)";
+        if (w) DestroyWindow(w);
+        unsetenv(name);
+        return held;
+    }
     static void Drain() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -187,17 +205,18 @@ TEST_F(Win32Test, SoftwareRasteriserGetsAtMostFourThreadsUnlessTheUserChoseACoun
     }
     SDL_GL_DeleteContext(context);
     DestroyWindow(w);
-    Win32_Shutdown();
 
     // A count set before the video starts again is left as it is.
-    WNDCLASSEXA wc = ClassNamed("TestClass");
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-    setenv("LP_NUM_THREADS", "5", 1);
-    w = Make("Threads");
-    ASSERT_NE(w, nullptr);
-    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "5");
-    DestroyWindow(w);
-    unsetenv("LP_NUM_THREADS");
+    EXPECT_EQ(VariableAfterVideoStartWith("LP_NUM_THREADS", "5"), "5");
+}
+
+// Xlib reads the compose table named by XCOMPOSEFILE when SDL opens its
+// input method at the video's start: the game takes no text, so the video
+// starts with an empty table, unless the user named one.
+TEST_F(Win32Test, VideoStartsWithoutAComposeTableUnlessTheUserNamedOne) {
+    EXPECT_EQ(VariableAfterVideoStartWith("XCOMPOSEFILE", nullptr), "/dev/null");
+    const char* named = "/usr/share/X11/locale/en_US.UTF-8/Compose";
+    EXPECT_EQ(VariableAfterVideoStartWith("XCOMPOSEFILE", named), named);
 }
 
 TEST_F(Win32Test, CreationSendsCreateAndActivatesAVisibleWindow) {
