@@ -8,6 +8,7 @@
 #include "game/assets/FileBytes.h"
 #include "game/assets/MeshGroups.h"
 #include "game/assets/Model3ds.h"
+#include "game/assets/Refuse.h"
 
 namespace {
 
@@ -26,18 +27,14 @@ Vec3 Unit(float x, float y, float z) {
 
 bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& model, const char* defaultTexture,
                              const char* prefix, float scale, std::string* why) {
-    auto fail = [why](const std::string& what) {
-        if (why) *why = what;
-        return false;
-    };
-    if (!scene) return fail("no scene");
+    if (!scene) return Refuse(why, "no scene");
     if (slot) {
         scene->DestroyLevelMesh(slot);
         slot = nullptr;
     }
     ModelGroups groups;
-    if (!GroupModelFaces(model, groups)) return fail("the model has too many vertices");
-    if (groups.vertexCount == 0) return fail("the model has no vertices");
+    if (!GroupModelFaces(model, groups)) return Refuse(why, "the model has too many vertices");
+    if (groups.vertexCount == 0) return Refuse(why, "the model has no vertices");
 
     std::vector<SceneVertex> vertices;
     FillModelVertices(model, groups, vertices);
@@ -63,7 +60,7 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
 
     slot = scene->CreateLevelMesh(static_cast<int>(vertices.size()), vertices.data(), Vec3{0.0f, 0.0f, 0.0f},
                                   Vec3{0.0f, 0.0f, 0.0f}, Vec3{scale, scale, scale});
-    if (!slot) return fail("the scene made no level mesh for it");
+    if (!slot) return Refuse(why, "the scene made no level mesh for it");
     LevelMesh* mesh = slot;
 
     for (size_t m = 0; m < model.materials.size(); ++m) {
@@ -87,13 +84,14 @@ bool BuildLevelMeshFromModel(Scene* scene, LevelMesh*& slot, const Model3DS& mod
             path = defaultTexture ? defaultTexture : "";
         }
         if (path.size() > static_cast<size_t>(kMaxTexturePathLength))
-            return fail(std::string("texture path of material \"") + material.name + "\" is longer than " +
-                        std::to_string(kMaxTexturePathLength) + " characters");
+            return Refuse(why, std::string("texture path of material \"") + material.name + "\" is longer than " +
+                                   std::to_string(kMaxTexturePathLength) + " characters");
         if (!mesh->SetGroupTexture(material.name, path.c_str(), 1)) {
             // The renderer says only that it failed; the file itself tells why.
             std::string reason = WhyFileUnreadable(path.c_str());
             if (reason.empty()) reason = "not an image that can be decoded (BMP, JPEG or PNG)";
-            return fail("texture \"" + path + "\" of material \"" + material.name + "\" did not load: " + reason);
+            return Refuse(why,
+                          "texture \"" + path + "\" of material \"" + material.name + "\" did not load: " + reason);
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include "game/assets/FileBytes.h"
 #include "game/assets/ModelFileCache.h"
+#include "game/assets/Refuse.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -199,8 +200,7 @@ void MakeFrameVertices(const MD2Frame& frame, size_t n, std::vector<SceneVertex>
         const __m128 x = _mm_setr_ps(p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x);
         const __m128 y = _mm_setr_ps(p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y);
         const __m128 z = _mm_setr_ps(p[i].z, p[i + 1].z, p[i + 2].z, p[i + 3].z);
-        const __m128 length =
-            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
         // Above zero and finite; a NaN is neither.
         const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(length, zero), _mm_cmplt_ps(length, infinity));
         const __m128 inverse = _mm_div_ps(one, length);
@@ -294,12 +294,8 @@ bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const C
                              Vec3& centre, std::string* why) {
     mesh = nullptr;
     body = nullptr;
-    auto fail = [why](const char* what) {
-        if (why) *why = what;
-        return false;
-    };
-    if (!scene) return fail("no scene");
-    if (parts.frameCount == 0 || parts.vertexCount == 0) return fail("the model has no vertices");
+    if (!scene) return Refuse(why, "no scene");
+    if (parts.frameCount == 0 || parts.vertexCount == 0) return Refuse(why, "the model has no vertices");
 
     const Vec3 lo = parts.low, hi = parts.high;
     Vec3 c{(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, (lo.z + hi.z) / 2.0f};
@@ -307,13 +303,13 @@ bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const C
 
     const size_t triangleCount = parts.vertexIndices.size() / 3;
     Entity* m = scene->CreateMesh(static_cast<int>(parts.vertexCount), parts.frameVertices.data());
-    if (!m) return fail("the scene made no mesh for it");
+    if (!m) return Refuse(why, "the scene made no mesh for it");
     if (triangleCount > 0)
-        scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount),
-                                             parts.vertexIndices.data(), parts.texIndices.data());
+        scene->AddMeshTrianglesWithTexCoords(m, "default", static_cast<int>(triangleCount), parts.vertexIndices.data(),
+                                             parts.texIndices.data());
     if (!scene->FinishMeshAsConvexHull(m)) {
         scene->DestroyEntity(m);
-        return fail("the scene gave its mesh no body (no room, or coordinates that are not finite)");
+        return Refuse(why, "the scene gave its mesh no body (no room, or coordinates that are not finite)");
     }
     if (!parts.texCoords.empty())
         m->SetTexCoords(static_cast<int>(parts.texCoords.size()),
@@ -330,7 +326,7 @@ bool BuildEntityFromMD2Parts(Scene* scene, Entity*& mesh, Entity*& body, const C
     Entity* b = scene->CreateEllipsoid(r * s, hy * s, r * s);
     if (!b) {
         scene->DestroyEntity(m);
-        return fail("the scene made no ellipsoid body for it");
+        return Refuse(why, "the scene made no ellipsoid body for it");
     }
 
     m->ResetTransform();
@@ -353,13 +349,9 @@ bool BuildEntityFromMD2Model(Scene* scene, Entity*& mesh, Entity*& body, const M
                              std::string* why) {
     mesh = nullptr;
     body = nullptr;
-    auto fail = [why](const char* what) {
-        if (why) *why = what;
-        return false;
-    };
-    if (!scene) return fail("no scene");
+    if (!scene) return Refuse(why, "no scene");
     CreatureMeshParts parts;
-    if (const char* refused = PrepareCreatureMesh(model, parts)) return fail(refused);
+    if (const char* refused = PrepareCreatureMesh(model, parts)) return Refuse(why, refused);
     return BuildEntityFromMD2Parts(scene, mesh, body, parts, s, centre, why);
 }
 
@@ -370,24 +362,12 @@ bool BuildEntityFromMD2(Scene* scene, Entity*& mesh, Entity*& body, const char* 
     if (cache && path) {
         std::string error;
         const ModelFileCache::Creature* creature = cache->CreatureModel(path, error);
-        if (!creature) {
-            if (why) *why = error;
-            return false;
-        }
-        if (!scene) {
-            if (why) *why = "no scene";
-            return false;
-        }
-        if (!creature->refused.empty()) {
-            if (why) *why = creature->refused;
-            return false;
-        }
+        if (!creature) return Refuse(why, error);
+        if (!scene) return Refuse(why, "no scene");
+        if (!creature->refused.empty()) return Refuse(why, creature->refused);
         return BuildEntityFromMD2Parts(scene, mesh, body, creature->parts, s, centre, why);
     }
     ModelMD2 model;
-    if (!model.LoadFile(path)) {
-        if (why) *why = model.Error();
-        return false;
-    }
+    if (!model.LoadFile(path)) return Refuse(why, model.Error());
     return BuildEntityFromMD2Model(scene, mesh, body, model, s, centre, why);
 }

@@ -6,6 +6,7 @@
 #include "game/assets/MeshGroups.h"
 #include "game/assets/Model3ds.h"
 #include "game/assets/ModelFileCache.h"
+#include "game/assets/Refuse.h"
 
 namespace {
 constexpr float kColourScale = 0.003921569f;  // 1/255
@@ -48,13 +49,9 @@ const char* PrepareObjectMesh(const Model3DS& model, ObjectMeshParts& parts) {
 
 bool BuildEntityFromParts(Scene* scene, Entity*& slot, const ObjectMeshParts& parts, float scale, std::string* why) {
     slot = nullptr;
-    auto fail = [why](const char* what) {
-        if (why) *why = what;
-        return false;
-    };
-    if (!scene) return fail("no scene");
+    if (!scene) return Refuse(why, "no scene");
     Entity* entity = scene->CreateMesh(static_cast<int>(parts.vertices.size()), parts.vertices.data());
-    if (!entity) return fail("the scene made no mesh for it");
+    if (!entity) return Refuse(why, "the scene made no mesh for it");
 
     for (const ObjectMeshParts::Group& group : parts.groups) {
         if (!group.triangles.empty())
@@ -70,7 +67,7 @@ bool BuildEntityFromParts(Scene* scene, Entity*& slot, const ObjectMeshParts& pa
 
     if (!scene->FinishMeshAsConvexHull(entity)) {
         scene->DestroyEntity(entity);
-        return fail("the scene gave its mesh no body (no room, or coordinates that are not finite)");
+        return Refuse(why, "the scene gave its mesh no body (no room, or coordinates that are not finite)");
     }
     entity->ResetTransform();
     entity->Scale(scale, scale, scale);
@@ -80,15 +77,9 @@ bool BuildEntityFromParts(Scene* scene, Entity*& slot, const ObjectMeshParts& pa
 
 bool BuildEntityFromModel(Scene* scene, Entity*& slot, const Model3DS& model, float scale, std::string* why) {
     slot = nullptr;
-    if (!scene) {
-        if (why) *why = "no scene";
-        return false;
-    }
+    if (!scene) return Refuse(why, "no scene");
     ObjectMeshParts parts;
-    if (const char* refused = PrepareObjectMesh(model, parts)) {
-        if (why) *why = refused;
-        return false;
-    }
+    if (const char* refused = PrepareObjectMesh(model, parts)) return Refuse(why, refused);
     return BuildEntityFromParts(scene, slot, parts, scale, why);
 }
 
@@ -98,25 +89,13 @@ bool BuildEntityFrom3DS(Scene* scene, Entity*& slot, const char* path, float sca
     if (cache && path) {
         std::string error;
         const ModelFileCache::Object* object = cache->ObjectModel(path, error);
-        if (!object) {
-            if (why) *why = error;
-            return false;
-        }
-        if (!scene) {
-            if (why) *why = "no scene";
-            return false;
-        }
-        if (!object->refused.empty()) {
-            if (why) *why = object->refused;
-            return false;
-        }
+        if (!object) return Refuse(why, error);
+        if (!scene) return Refuse(why, "no scene");
+        if (!object->refused.empty()) return Refuse(why, object->refused);
         return BuildEntityFromParts(scene, slot, object->parts, scale, why);
     }
     Model3DS model;
-    if (!model.Load(path)) {
-        if (why) *why = model.Error();
-        return false;
-    }
+    if (!model.Load(path)) return Refuse(why, model.Error());
     bool ok = BuildEntityFromModel(scene, slot, model, scale, why);
     model.FreeArrays();
     return ok;
